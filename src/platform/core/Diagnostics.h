@@ -1,0 +1,30 @@
+// Diagnostics: the errors found in content (scene files, templates, assets, scenarios). Each names the
+// file, the place in it as a JSON pointer, and what was expected.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace wf {
+
+struct Diagnostic {
+  std::string file;
+  std::string jsonPath;  // "/objects/2/components/0/speed"; empty for the whole file
+  std::string message;
+  std::string ToString() const;  // "file: /json/path: message"
+};
+
+class Diagnostics {
+ public:
+  void Error(std::string file, std::string jsonPath, std::string message);
+  bool ok() const { return errors_.empty(); }
+  const std::vector<Diagnostic>& errors() const { return errors_; }
+  std::string ToString() const;  // one line per error
+  void Append(const Diagnostics& other);
+  void Clear() { errors_.clear(); }
+
+ private:
+  std::vector<Diagnostic> errors_;
+};
+
+}  // namespace wf

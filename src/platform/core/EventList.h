@@ -1,0 +1,46 @@
+// EventList: an ordered list of callbacks without arguments. Scene data binds entries (object +
+// component type + operation + optional argument); code adds listeners at run time. Invoke calls the
+// bound entries first, then the listeners, each in the order added.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/core/Object.h"
+
+namespace wf {
+
+struct OperationInfo;
+
+// The optional argument of a bound operation.
+using Arg = std::variant<std::monostate, int, float, bool, std::string>;
+
+class EventList {
+ public:
+  struct Binding {
+    Ref<Object> target;        // the component the operation is called on
+    std::string description;   // "Path:Type.Operation(arg)", for messages and reads
+    const OperationInfo* operation = nullptr;
+    Arg arg;
+  };
+
+  // Calls every binding whose target still exists, then every listener. Listeners added while
+  // invoking are called from the next Invoke on.
+  void Invoke() const;
+  int AddListener(std::function<void()> listener);
+  void RemoveListener(int id);
+  void RemoveAllListeners() { listeners_.clear(); }
+  void AddBinding(Binding binding) { bindings_.push_back(std::move(binding)); }
+  const std::vector<Binding>& bindings() const { return bindings_; }
+  size_t listenerCount() const { return listeners_.size(); }
+  bool empty() const { return bindings_.empty() && listeners_.empty(); }
+
+ private:
+  std::vector<Binding> bindings_;
+  std::vector<std::pair<int, std::function<void()>>> listeners_;
+  int nextId_ = 1;
+};
+
+}  // namespace wf

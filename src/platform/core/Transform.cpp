@@ -1,0 +1,130 @@
+#include "platform/core/Transform.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace wf {
+
+Vec3 Transform::position() const {
+  if (!parent_) return localPosition_;
+  return parent_->TransformPoint(localPosition_);
+}
+
+Quat Transform::rotation() const {
+  if (!parent_) return localRotation_;
+  return parent_->rotation() * localRotation_;
+}
+
+Vec3 Transform::lossyScale() const {
+  if (!parent_) return localScale_;
+  return parent_->lossyScale() * localScale_;
+}
+
+void Transform::SetPosition(const Vec3& worldPosition) {
+  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(worldPosition) : worldPosition);
+}
+
+void Transform::SetRotation(const Quat& worldRotation) {
+  SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * worldRotation : worldRotation);
+}
+
+void Transform::SetPositionAndRotation(const Vec3& worldPosition, const Quat& worldRotation) {
+  SetPosition(worldPosition);
+  SetRotation(worldRotation);
+}
+
+void Transform::SetLocalPosition(const Vec3& value) {
+  localPosition_ = value;
+  ++version_;
+}
+
+void Transform::SetLocalRotation(const Quat& value) {
+  localRotation_ = glm::normalize(value);
+  ++version_;
+}
+
+void Transform::SetLocalScale(const Vec3& value) {
+  localScale_ = value;
+  ++version_;
+}
+
+Vec3 Transform::Forward() const { return rotation() * Vectors::forward; }
+Vec3 Transform::Up() const { return rotation() * Vectors::up; }
+Vec3 Transform::Right() const { return rotation() * Vectors::right; }
+
+void Transform::LookAt(const Vec3& target, const Vec3& up) {
+  Vec3 direction = target - position();
+  if (Length(direction) < 1e-6f) return;
+  SetRotation(LookRotation(direction, up));
+}
+
+void Transform::Rotate(const Vec3& eulerDegrees) { SetLocalRotation(localRotation_ * FromEuler(eulerDegrees)); }
+
+Mat4 Transform::localToWorldMatrix() const {
+  Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
+               glm::scale(Mat4(1), localScale_);
+  return parent_ ? parent_->localToWorldMatrix() * local : local;
+}
+
+Vec3 Transform::TransformPoint(const Vec3& local) const {
+  return Vec3(localToWorldMatrix() * Vec4(local, 1));
+}
+
+Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
+  return Vec3(glm::inverse(localToWorldMatrix()) * Vec4(world, 1));
+}
+
+Vec3 Transform::TransformDirection(const Vec3& local) const { return rotation() * local; }
+
+Vec3 Transform::InverseTransformDirection(const Vec3& world) const { return glm::inverse(rotation()) * world; }
+
+void Transform::SetParent(Transform* newParent, bool keepWorld) {
+  if (newParent == parent_ || newParent == this) return;
+  if (newParent && newParent->IsChildOf(*this)) return;  // would make a cycle
+  Vec3 worldPosition = position();
+  Quat worldRotation = rotation();
+  bool wasActive = object().activeInHierarchy();
+  Scene* oldScene = object().scene();
+  if (parent_) {
+    auto& siblings = parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+  parent_ = newParent;
+  if (parent_) parent_->children_.push_back(this);
+  // A root taken out of a hierarchy stays in the scene it was in.
+  if (!parent_) object().scene_ = oldScene;
+  if (keepWorld) {
+    SetPosition(worldPosition);
+    SetRotation(worldRotation);
+  }
+  ++version_;
+  if (wasActive != object().activeInHierarchy()) object().world().RefreshSubtree(object());
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  size_t slash = path.find('/');
+  std::string_view head = path.substr(0, slash);
+  for (Transform* child : children_) {
+    if (child->object().name() != head) continue;
+    if (slash == std::string_view::npos) return child;
+    if (Transform* found = child->Find(path.substr(slash + 1))) return found;
+  }
+  return nullptr;
+}
+
+Transform& Transform::root() {
+  Transform* t = this;
+  while (t->parent_) t = t->parent_;
+  return *t;
+}
+
+bool Transform::IsChildOf(const Transform& other) const {
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t == &other) return true;
+  return false;
+}
+
+uint64_t Transform::version() const { return version_ + (parent_ ? parent_->version() : 0); }
+
+}  // namespace wf

@@ -1,0 +1,83 @@
+// Transform: position, rotation and scale of a scene object, and its place in the hierarchy.
+//
+// Every SceneObject has exactly one, as its first component. Local values are relative to the parent;
+// the world values are computed through the parents on demand.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace wf {
+
+template <class T>
+class Describer;
+
+class Transform final : public Component {
+ public:
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 eulerAngles() const { return ToEuler(rotation()); }
+  Vec3 lossyScale() const;
+  void SetPosition(const Vec3& worldPosition);
+  void SetRotation(const Quat& worldRotation);
+  void SetEulerAngles(const Vec3& degrees) { SetRotation(FromEuler(degrees)); }
+  void SetPositionAndRotation(const Vec3& worldPosition, const Quat& worldRotation);
+
+  const Vec3& localPosition() const { return localPosition_; }
+  const Quat& localRotation() const { return localRotation_; }
+  const Vec3& localScale() const { return localScale_; }
+  Vec3 localEulerAngles() const { return ToEuler(localRotation_); }
+  void SetLocalPosition(const Vec3& value);
+  void SetLocalRotation(const Quat& value);
+  void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(FromEuler(degrees)); }
+  void SetLocalScale(const Vec3& value);
+
+  Vec3 Forward() const;
+  Vec3 Up() const;
+  Vec3 Right() const;
+
+  // Moves by `delta` in world axes.
+  void Translate(const Vec3& delta) { SetPosition(position() + delta); }
+  // Turns so that forward points at `target`.
+  void LookAt(const Vec3& target, const Vec3& up = Vectors::up);
+  void Rotate(const Vec3& eulerDegrees);  // about the local axes
+
+  Mat4 localToWorldMatrix() const;
+  Vec3 TransformPoint(const Vec3& local) const;
+  Vec3 InverseTransformPoint(const Vec3& world) const;
+  Vec3 TransformDirection(const Vec3& local) const;
+  Vec3 InverseTransformDirection(const Vec3& world) const;
+
+  Transform* parent() const { return parent_; }
+  // Re-parents; with keepWorld the world position and rotation stay as they are.
+  void SetParent(Transform* newParent, bool keepWorld = true);
+  const std::vector<Transform*>& children() const { return children_; }
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int index) const { return children_.at(index); }
+  // A descendant by name ("Child" or "Child/Grandchild"), or null.
+  Transform* Find(std::string_view path) const;
+  Transform& root();
+  bool IsChildOf(const Transform& other) const;
+
+  // Bumped every time this transform or one of its ancestors moves; systems that mirror transforms
+  // (physics bodies) compare it to notice outside moves.
+  uint64_t version() const;
+
+  static void Describe(Describer<Transform>& d);
+
+ private:
+  friend class SceneObject;
+  Vec3 localPosition_{0};
+  Quat localRotation_ = IdentityRotation();
+  Vec3 localScale_{1};
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  uint64_t version_ = 0;
+};
+
+}  // namespace wf
+
+#include "platform/core/detail/Inline.h"

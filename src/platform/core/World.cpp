@@ -1,0 +1,555 @@
+#include "platform/core/World.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "platform/core/Asset.h"
+#include "platform/core/Diagnostics.h"
+#include "platform/core/Scene.h"
+
+namespace wf {
+
+namespace {
+World* g_current = nullptr;
+constexpr double kTimeEpsilon = 1e-6;
+}  // namespace
+
+// ------------------------------------------------------------------------------------------------
+// Random: xoshiro256** seeded through splitmix64, so the sequence is the same on every machine.
+
+void RandomSource::Seed(uint64_t seed) {
+  uint64_t x = seed;
+  for (uint64_t& s : state_) {
+    x += 0x9E3779B97F4A7C15ull;
+    uint64_t z = x;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    s = z ^ (z >> 31);
+  }
+}
+
+static uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+uint32_t RandomSource::NextU32() {
+  uint64_t* s = state_;
+  uint64_t result = Rotl(s[1] * 5, 7) * 9;
+  uint64_t t = s[1] << 17;
+  s[2] ^= s[0];
+  s[3] ^= s[1];
+  s[1] ^= s[2];
+  s[0] ^= s[3];
+  s[2] ^= t;
+  s[3] = Rotl(s[3], 45);
+  return static_cast<uint32_t>(result >> 32);
+}
+
+int RandomSource::Range(int minInclusive, int maxExclusive) {
+  if (maxExclusive <= minInclusive) return minInclusive;
+  uint32_t range = static_cast<uint32_t>(static_cast<int64_t>(maxExclusive) - minInclusive);
+  // Lemire's multiply-shift with rejection: exactly uniform.
+  uint64_t m = static_cast<uint64_t>(NextU32()) * range;
+  uint32_t low = static_cast<uint32_t>(m);
+  if (low < range) {
+    uint32_t threshold = static_cast<uint32_t>(-range) % range;
+    while (low < threshold) {
+      m = static_cast<uint64_t>(NextU32()) * range;
+      low = static_cast<uint32_t>(m);
+    }
+  }
+  return static_cast<int>(minInclusive + static_cast<int64_t>(m >> 32));
+}
+
+float RandomSource::Range(float minInclusive, float maxInclusive) {
+  double u = static_cast<double>(NextU32()) / 4294967295.0;  // both ends reachable
+  return static_cast<float>(minInclusive + (static_cast<double>(maxInclusive) - minInclusive) * u);
+}
+
+Vec3 RandomSource::InsideUnitSphere() {
+  for (;;) {
+    Vec3 p(Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f));
+    if (glm::dot(p, p) <= 1.0f) return p;
+  }
+}
+
+// ------------------------------------------------------------------------------------------------
+// Log
+
+void LogSink::Write(std::string text, double time) {
+  if (capacity_ && lines_.size() >= capacity_) lines_.erase(lines_.begin(), lines_.begin() + capacity_ / 2);
+  lines_.push_back({time, std::move(text)});
+  const Line& line = lines_.back();
+  for (size_t i = 0; i < listeners_.size(); ++i) listeners_[i].second(line);
+}
+
+bool LogSink::Contains(std::string_view text) const {
+  for (const Line& l : lines_)
+    if (l.text.find(text) != std::string::npos) return true;
+  return false;
+}
+
+int LogSink::Count(std::string_view text) const {
+  int n = 0;
+  for (const Line& l : lines_)
+    if (l.text == text) ++n;
+  return n;
+}
+
+int LogSink::AddListener(std::function<void(const Line&)> listener) {
+  listeners_.emplace_back(nextId_, std::move(listener));
+  return nextId_++;
+}
+
+void LogSink::RemoveListener(int id) {
+  std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void Debug::Log(std::string text) {
+  if (World* world = World::CurrentOrNull()) {
+    world->log().Write(std::move(text), world->time().time);
+  } else {
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
+}
+
+// ------------------------------------------------------------------------------------------------
+// Construction
+
+World::World(uint64_t seed) : random_(seed) {
+  previousCurrent_ = g_current;
+  g_current = this;
+  sceneManager_ = std::make_unique<SceneManager>(*this);
+  assets_ = std::make_unique<AssetDatabase>(*this);
+  persistentScene_ = &CreateScene("DontDestroyOnLoad", -1, "");
+  persistentScene_->loaded_ = true;
+  activeScene_ = &CreateScene("Untitled", -1, "");
+  activeScene_->loaded_ = true;
+}
+
+World::~World() {
+  MakeCurrent();  // hooks run during teardown may use the facades
+  inFrame_ = false;
+  for (auto& task : routines_) task->cancelled = true;
+  routines_.clear();
+  // Roots last-created first; each takes its subtree.
+  for (size_t i = objects_.size(); i-- > 0;) {
+    SceneObject* o = objects_[i].get();
+    if (o && !o->parentObject()) DestroyNow(*o);
+  }
+  objects_.clear();
+  systems_.clear();
+  sceneManager_.reset();
+  assets_.reset();
+  if (g_current == this) g_current = previousCurrent_;
+}
+
+World& World::Current() {
+  assert(g_current && "no World exists");
+  return *g_current;
+}
+
+World* World::CurrentOrNull() { return g_current; }
+
+void World::MakeCurrent() { g_current = this; }
+
+void World::AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system) {
+  systems_.emplace_back(type, std::move(system));
+}
+
+// ------------------------------------------------------------------------------------------------
+// Scenes
+
+Scene& World::CreateScene(std::string name, int buildIndex, std::string path) {
+  sceneStore_.push_back(std::make_unique<Scene>(std::move(name), buildIndex, std::move(path)));
+  return *sceneStore_.back();
+}
+
+void World::SetActiveScene(Scene& scene) {
+  scene.loaded_ = true;
+  activeScene_ = &scene;
+}
+
+void World::UnloadScene(Scene& scene) {
+  assert(&scene != persistentScene_ && "the persistent scene is never unloaded");
+  for (SceneObject* root : scene.RootObjects(*this)) DestroyNow(*root);
+  scene.loaded_ = false;
+  if (activeScene_ == &scene) activeScene_ = nullptr;
+  // Keep the Scene itself while anything might still point at it; it is small.
+}
+
+std::vector<SceneObject*> Scene::RootObjects(World& world) const {
+  std::vector<SceneObject*> roots;
+  for (SceneObject* o : world.AllObjects())
+    if (!o->parentObject() && o->scene() == this) roots.push_back(o);
+  return roots;
+}
+
+// ------------------------------------------------------------------------------------------------
+// Objects
+
+SceneObject& World::NewObject(std::string name, Scene* scene, bool constructing) {
+  auto owned = std::make_unique<SceneObject>(*this, std::move(name));
+  SceneObject& object = *owned;
+  object.index_ = objects_.size();
+  object.scene_ = scene;
+  object.constructing_ = constructing;
+  objects_.push_back(std::move(owned));
+  auto transform = std::make_unique<Transform>();
+  object.transform_ = transform.get();
+  object.AddComponent(std::move(transform));
+  return object;
+}
+
+SceneObject& World::CreateObject(std::string name) {
+  SceneObject& object = NewObject(std::move(name), activeScene_ ? activeScene_ : persistentScene_, false);
+  return object;
+}
+
+SceneObject& World::CreateObject(std::string name, SceneObject& parent) {
+  SceneObject& object = NewObject(std::move(name), nullptr, false);
+  object.transform().SetParent(&parent.transform(), false);
+  RefreshSubtree(object);
+  return object;
+}
+
+SceneObject& World::Instantiate(const Template& tmpl, const Vec3& position, const Quat& rotation) {
+  Diagnostics diagnostics;
+  SceneObject* root = tmpl.Build(*this, diagnostics);
+  if (!root) {
+    // Templates are checked when they load, so this means a bug in the loader or the template changed.
+    for (const Diagnostic& d : diagnostics.errors()) Debug::Log(d.ToString());
+    root = &NewObject(tmpl.name() + " (failed)", nullptr, true);
+  }
+  root->scene_ = activeScene_ ? activeScene_ : persistentScene_;
+  root->transform().SetPositionAndRotation(position, rotation);
+  ActivateObject(*root);
+  return *root;
+}
+
+void World::ActivateObject(SceneObject& root) {
+  root.constructing_ = false;
+  RefreshSubtree(root);
+}
+
+void World::DontDestroyOnLoad(SceneObject& object) {
+  SceneObject* root = &object;
+  while (SceneObject* p = root->parentObject()) root = p;
+  root->scene_ = persistentScene_;
+}
+
+void World::NotifyComponentAdded(Component& component) {
+  RefreshComponent(component, component.object().activeInHierarchy());
+}
+
+void World::RefreshSubtree(SceneObject& object) {
+  bool active = object.activeInHierarchy();
+  // Index loops: hooks may add components or children while we walk.
+  for (size_t i = 0; i < object.components_.size(); ++i) RefreshComponent(*object.components_[i], active);
+  for (int i = 0; i < object.childCount(); ++i) RefreshSubtree(object.child(i));
+}
+
+void World::RefreshComponent(Component& c, bool objectActive) {
+  if (objectActive && !c.awake_ && !c.destroyed_) {
+    c.awake_ = true;
+    c.Awake();
+    objectActive = c.object().activeInHierarchy();  // Awake may deactivate its own object
+  }
+  bool shouldBeLive = objectActive && c.enabled_ && !c.destroyed_;
+  if (shouldBeLive && !c.live_) {
+    c.live_ = true;
+    if (!c.started_ && !c.startQueued_) {
+      c.startQueued_ = true;
+      startQueue_.push_back(&c);
+    }
+    c.OnEnable();
+  } else if (!shouldBeLive && c.live_) {
+    c.live_ = false;
+    c.OnDisable();
+  }
+  if (!objectActive) StopRoutines(c);
+}
+
+void World::Destroy(SceneObject& target, float delay) {
+  if (target.destroyed_) return;
+  if (delay > 0) {
+    delayedDestroys_.push_back({Ref<SceneObject>(target), time_.time + delay});
+    return;
+  }
+  if (!inFrame_) {
+    DestroyNow(target);
+    return;
+  }
+  if (target.pendingDestroy_) return;
+  target.pendingDestroy_ = true;
+  destroyQueue_.push_back(Ref<Object>(static_cast<Object*>(&target)));
+}
+
+void World::Destroy(Component& target) {
+  assert(dynamic_cast<Transform*>(&target) == nullptr && "a Transform goes with its object");
+  if (target.destroyed_) return;
+  destroyQueue_.push_back(Ref<Object>(static_cast<Object*>(&target)));
+  if (!inFrame_) FlushDestroys();
+}
+
+void World::DestroyImmediate(SceneObject& target) { DestroyNow(target); }
+
+void World::DestroyNow(SceneObject& target) {
+  if (target.destroyed_) return;
+  std::vector<SceneObject*> subtree;
+  target.CollectSubtree(subtree);
+  // Disable first (while the hierarchy is intact), then the destroy hooks, then free.
+  for (SceneObject* o : subtree) o->destroyed_ = true;
+  for (SceneObject* o : subtree)
+    for (size_t i = 0; i < o->components_.size(); ++i) RefreshComponent(*o->components_[i], false);
+  for (SceneObject* o : subtree)
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component& c = *o->components_[i];
+      c.destroyed_ = true;
+      if (c.awake_) c.OnDestroy();
+    }
+  for (SceneObject* o : subtree)
+    for (auto& [type, system] : systems_) system->OnObjectDestroyed(*o);
+  std::erase_if(startQueue_, [&](Component* c) { return c->object_->destroyed_; });
+  if (!iteratingRoutines_) RemoveFinishedRoutines();
+  target.transform().SetParent(nullptr, false);
+  // Children first, so no object outlives its parent.
+  for (size_t i = subtree.size(); i-- > 0;) {
+    SceneObject* o = subtree[i];
+    objects_[o->index_].reset();
+  }
+  needsCompaction_ = true;
+}
+
+void World::FlushDestroys() {
+  for (size_t i = 0; i < delayedDestroys_.size();) {
+    if (time_.time + kTimeEpsilon >= delayedDestroys_[i].at) {
+      if (SceneObject* o = delayedDestroys_[i].target.Get()) {
+        if (!o->pendingDestroy_) {
+          o->pendingDestroy_ = true;
+          destroyQueue_.push_back(Ref<Object>(static_cast<Object*>(o)));
+        }
+      }
+      delayedDestroys_.erase(delayedDestroys_.begin() + static_cast<long>(i));
+    } else {
+      ++i;
+    }
+  }
+  // Index loop: OnDestroy hooks may destroy more.
+  for (size_t i = 0; i < destroyQueue_.size(); ++i) {
+    Object* target = destroyQueue_[i].Get();
+    if (!target) continue;
+    if (auto* object = dynamic_cast<SceneObject*>(target)) {
+      DestroyNow(*object);
+    } else if (auto* c = dynamic_cast<Component*>(target)) {
+      if (c->destroyed_) continue;
+      RefreshComponent(*c, false);
+      c->destroyed_ = true;
+      if (c->awake_) c->OnDestroy();
+      StopRoutines(*c);
+      std::erase(startQueue_, c);
+      auto& list = c->object_->components_;
+      std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+    }
+  }
+  destroyQueue_.clear();
+}
+
+void World::CompactObjects() {
+  if (!needsCompaction_) return;
+  std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return !o; });
+  for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->index_ = i;
+  needsCompaction_ = false;
+}
+
+SceneObject* World::Find(std::string_view nameOrPath) const {
+  size_t slash = nameOrPath.find('/');
+  std::string_view head = nameOrPath.substr(0, slash);
+  for (const auto& owned : objects_) {
+    SceneObject* o = owned.get();
+    if (!o || !o->activeInHierarchy()) continue;
+    if (slash == std::string_view::npos) {
+      if (o->name() == head) return o;
+    } else if (!o->parentObject() && o->name() == head) {
+      if (Transform* t = o->transform().Find(nameOrPath.substr(slash + 1)))
+        if (t->object().activeInHierarchy()) return &t->object();
+    }
+  }
+  return nullptr;
+}
+
+SceneObject* World::FindWithTag(std::string_view tag) const {
+  for (const auto& owned : objects_)
+    if (owned && owned->tag() == tag && owned->activeInHierarchy()) return owned.get();
+  return nullptr;
+}
+
+std::vector<SceneObject*> World::FindObjectsWithTag(std::string_view tag) const {
+  std::vector<SceneObject*> out;
+  for (const auto& owned : objects_)
+    if (owned && owned->tag() == tag && owned->activeInHierarchy()) out.push_back(owned.get());
+  return out;
+}
+
+std::vector<SceneObject*> World::AllObjects() const {
+  std::vector<SceneObject*> out;
+  out.reserve(objects_.size());
+  for (const auto& owned : objects_)
+    if (owned && !owned->destroyed_) out.push_back(owned.get());
+  return out;
+}
+
+std::vector<SceneObject*> World::RootObjects() const {
+  std::vector<SceneObject*> out;
+  for (const auto& owned : objects_)
+    if (owned && !owned->destroyed_ && !owned->parentObject()) out.push_back(owned.get());
+  return out;
+}
+
+// ------------------------------------------------------------------------------------------------
+// Routines
+
+RoutineHandle World::StartRoutine(Component& owner, Routine routine, std::string name) {
+  if (!routine.valid()) return {};
+  if (!owner.object().activeInHierarchy() || owner.destroyed_) {
+    Debug::Log(fmt::format("Routine \"{}\" not started: object \"{}\" is inactive", name, owner.object().name()));
+    return {};
+  }
+  auto task = std::make_shared<detail::RoutineTask>();
+  task->world = this;
+  task->owner = &owner;
+  task->name = std::move(name);
+  task->root = std::move(routine);
+  task->root.handle_.promise().task = task.get();
+  task->leaf = task->root.handle_;
+  routines_.push_back(task);
+  ResumeTask(task);
+  return RoutineHandle(task);
+}
+
+void World::ResumeTask(const std::shared_ptr<detail::RoutineTask>& task) {
+  task->running = true;
+  task->leaf.resume();
+  task->running = false;
+}
+
+void World::StopRoutines(Component& owner, std::string_view name, bool all) {
+  bool any = false;
+  for (auto& task : routines_) {
+    if (task->owner != &owner || task->finished || task->cancelled) continue;
+    if (!all && task->name != name) continue;
+    task->cancelled = true;
+    any = true;
+  }
+  if (any && !iteratingRoutines_) RemoveFinishedRoutines();
+}
+
+void World::StopRoutine(const RoutineHandle& handle) {
+  if (auto task = handle.task_.lock()) {
+    task->cancelled = true;
+    if (!iteratingRoutines_) RemoveFinishedRoutines();
+  }
+}
+
+void World::RemoveFinishedRoutines() {
+  // A task that is running right now is freed later, once it has suspended.
+  std::erase_if(routines_, [](const std::shared_ptr<detail::RoutineTask>& t) {
+    return (t->finished || t->cancelled) && !t->running;
+  });
+}
+
+size_t World::runningRoutineCount() const {
+  size_t n = 0;
+  for (const auto& t : routines_)
+    if (!t->finished && !t->cancelled) ++n;
+  return n;
+}
+
+void World::RunRoutines() {
+  iteratingRoutines_ = true;
+  size_t count = routines_.size();  // routines started during this pass already ran their first step
+  for (size_t i = 0; i < count; ++i) {
+    std::shared_ptr<detail::RoutineTask> task = routines_[i];
+    if (task->finished || task->cancelled || task->running) continue;
+    if (time_.frameCount < task->resumeFrame) continue;
+    using Wake = detail::RoutineTask::Wake;
+    if (task->wake == Wake::GameTime && time_.time + kTimeEpsilon < task->resumeAt) continue;
+    if (task->wake == Wake::RealTime && time_.unscaledTime + kTimeEpsilon < task->resumeAt) continue;
+    ResumeTask(task);
+  }
+  iteratingRoutines_ = false;
+  RemoveFinishedRoutines();
+}
+
+// ------------------------------------------------------------------------------------------------
+// The frame
+
+void World::RunPendingStarts() {
+  // Index loop: a Start may create objects whose components join the queue.
+  for (size_t i = 0; i < startQueue_.size(); ++i) {
+    Component* c = startQueue_[i];
+    c->startQueued_ = false;
+    if (c->started_ || !c->live_ || c->destroyed_) continue;
+    c->started_ = true;
+    c->Start();
+  }
+  startQueue_.clear();
+}
+
+template <class Hook>
+void World::ForEachLiveComponent(Hook hook) {
+  size_t objectCount = objects_.size();  // objects created during the pass wait for the next frame
+  for (size_t i = 0; i < objectCount; ++i) {
+    SceneObject* o = objects_[i].get();
+    if (!o || !o->activeInHierarchy()) continue;
+    size_t componentCount = o->components_.size();
+    for (size_t k = 0; k < componentCount && k < o->components_.size(); ++k) {
+      Component* c = o->components_[k].get();
+      if (c->live_ && c->started_) hook(*c);
+      if (!objects_[i]) break;  // freed by the hook (DestroyImmediate)
+    }
+  }
+}
+
+void World::Step(float unscaledDt) {
+  MakeCurrent();
+  inFrame_ = true;
+  time_.frameCount += 1;
+  time_.unscaledDeltaTime = unscaledDt;
+  time_.deltaTime = unscaledDt * time_.timeScale;
+  time_.unscaledTime += unscaledDt;
+  time_.time += time_.deltaTime;
+
+  for (auto& [type, system] : systems_) system->BeginFrame(unscaledDt);
+  RunPendingStarts();
+
+  physicsAccumulator_ += time_.deltaTime;
+  const double step = time_.fixedDeltaTime;
+  while (step > 0 && physicsAccumulator_ + kTimeEpsilon >= step) {
+    physicsAccumulator_ -= step;
+    ForEachLiveComponent([](Component& c) { c.FixedUpdate(); });
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->FixedStep(static_cast<float>(step));
+  }
+
+  RunPendingStarts();
+  ForEachLiveComponent([](Component& c) { c.Update(); });
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->FrameUpdate(time_.deltaTime);
+  RunRoutines();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->AnimationUpdate(time_.deltaTime);
+  ForEachLiveComponent([](Component& c) { c.LateUpdate(); });
+
+  FlushDestroys();
+  inFrame_ = false;
+  sceneManager_->EndOfFrame();
+  FlushDestroys();
+  CompactObjects();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->EndFrame(unscaledDt);
+}
+
+void World::Run(float seconds, float dt) {
+  double target = time_.unscaledTime + seconds;
+  while (time_.unscaledTime + kTimeEpsilon < target) Step(dt);
+}
+
+}  // namespace wf

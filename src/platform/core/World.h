@@ -1,0 +1,276 @@
+// World: the engine object. It owns the scene objects, runs the frame loop, the timed routines, the
+// systems of the platform layers (physics, navigation, animation, audio), time, random and the log.
+//
+// Frame order (World::Step), fixed so that runs are reproducible:
+//   1. systems' BeginFrame (input edges)           5. routines
+//   2. pending Starts                               6. systems' AnimationUpdate (animation events)
+//   3. physics steps at 0.02 s of game time, each:  7. LateUpdate hooks
+//      FixedUpdate hooks, systems' FixedStep        8. delayed destroys that came due, then deferred
+//      (the simulation step and its collision          destroys, then a requested scene change
+//      and trigger callbacks)                       9. systems' EndFrame (audio)
+//   4. Update hooks, then systems' FrameUpdate (navigation agents)
+// Rendering reads the world after Step returns.
+//
+// Everything runs on one thread. One World is current at a time (the static facades Time, Random and
+// Debug read it); a test makes its own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+#include "platform/core/Routine.h"
+
+namespace wf {
+
+class SceneObject;
+class Component;
+class Template;
+class Scene;
+class SceneManager;
+class AssetDatabase;
+
+struct GameTime {
+  float deltaTime = 0;           // game seconds of this frame (scaled)
+  float unscaledDeltaTime = 0;   // real seconds of this frame
+  double time = 0;               // game seconds since the world started (scaled)
+  double unscaledTime = 0;
+  double levelLoadTime = 0;      // game time when the current scene finished loading
+  float timeScale = 1;           // 0 pauses game time, waits and physics
+  float fixedDeltaTime = 0.02f;  // physics step, game seconds
+  int64_t frameCount = 0;
+  float timeSinceLevelLoad() const { return static_cast<float>(time - levelLoadTime); }
+};
+
+// One seeded source for the whole game. Integer ranges exclude the upper bound, float ranges include
+// both ends; the same seed gives the same sequence on every machine.
+class RandomSource {
+ public:
+  explicit RandomSource(uint64_t seed = 1) { Seed(seed); }
+  void Seed(uint64_t seed);
+  uint32_t NextU32();
+  int Range(int minInclusive, int maxExclusive);  // min when max <= min
+  float Range(float minInclusive, float maxInclusive);
+  float Value() { return Range(0.0f, 1.0f); }
+  Vec3 InsideUnitSphere();
+
+ private:
+  uint64_t state_[4];
+};
+
+// The debug log: every line is kept (tests read it) and passed to listeners (the console, the
+// scenario runner's trace).
+class LogSink {
+ public:
+  struct Line {
+    double time;
+    std::string text;
+  };
+  void Write(std::string text, double time);
+  const std::vector<Line>& lines() const { return lines_; }
+  bool Contains(std::string_view text) const;
+  int Count(std::string_view text) const;
+  void Clear() { lines_.clear(); }
+  int AddListener(std::function<void(const Line&)> listener);
+  void RemoveListener(int id);
+  // Keep at most this many lines (oldest dropped); 0 keeps all.
+  void SetCapacity(size_t lines) { capacity_ = lines; }
+
+ private:
+  std::vector<Line> lines_;
+  size_t capacity_ = 100000;
+  std::vector<std::pair<int, std::function<void(const Line&)>>> listeners_;
+  int nextId_ = 1;
+};
+
+// A platform layer that takes part in the frame (physics, navigation, animation, audio, input).
+class WorldSystem {
+ public:
+  virtual ~WorldSystem() = default;
+  virtual void BeginFrame(float /*unscaledDt*/) {}
+  virtual void FixedStep(float /*dt*/) {}
+  virtual void FrameUpdate(float /*dt*/) {}
+  virtual void AnimationUpdate(float /*dt*/) {}
+  virtual void EndFrame(float /*dt*/) {}
+  // An object is about to be freed (after its OnDestroy hooks ran).
+  virtual void OnObjectDestroyed(SceneObject&) {}
+  // A scene's objects were all created and are about to be activated.
+  virtual void OnSceneBuilt(Scene&) {}
+};
+
+class World {
+ public:
+  explicit World(uint64_t seed = 1);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The world the static facades (Time, Random, Debug) use: the most recently created live one.
+  static World& Current();
+  static World* CurrentOrNull();
+  void MakeCurrent();
+
+  // --- The frame ---------------------------------------------------------------------------------
+  // Runs one frame of `unscaledDt` real seconds (game time advances by unscaledDt * timeScale).
+  void Step(float unscaledDt);
+  // Runs whole frames of `dt` until `seconds` of real time passed.
+  void Run(float seconds, float dt = 0.05f);
+  bool InFrame() const { return inFrame_; }
+
+  GameTime& time() { return time_; }
+  const GameTime& time() const { return time_; }
+  RandomSource& random() { return random_; }
+  LogSink& log() { return log_; }
+
+  // --- Objects -----------------------------------------------------------------------------------
+  // A new empty active root object in the active scene.
+  SceneObject& CreateObject(std::string name);
+  // A new object under `parent` (local position zero).
+  SceneObject& CreateObject(std::string name, SceneObject& parent);
+  SceneObject& Instantiate(const Template& tmpl, const Vec3& position, const Quat& rotation);
+  // Destroys at the end of the frame (at once between frames), or after `delay` game seconds.
+  void Destroy(SceneObject& target, float delay = 0);
+  void Destroy(Component& target);
+  // Destroys now, running OnDisable/OnDestroy. Not during a frame's iteration over objects.
+  void DestroyImmediate(SceneObject& target);
+  // Keeps a root object across scene loads.
+  void DontDestroyOnLoad(SceneObject& root);
+
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+  // The first active object with this name, or null. "A/B" looks for B under a root named A.
+  SceneObject* Find(std::string_view nameOrPath) const;
+  SceneObject* FindWithTag(std::string_view tag) const;
+  std::vector<SceneObject*> FindObjectsWithTag(std::string_view tag) const;
+  // Every object in creation order (destroyed ones are skipped), active or not.
+  std::vector<SceneObject*> AllObjects() const;
+  std::vector<SceneObject*> RootObjects() const;
+
+  // --- Systems -----------------------------------------------------------------------------------
+  template <class T>
+  T& GetSystem();
+  template <class T>
+  T* FindSystem() const;
+
+  // --- Scenes and assets -------------------------------------------------------------------------
+  SceneManager& scenes() { return *sceneManager_; }
+  AssetDatabase& assets() { return *assets_; }
+  Scene& activeScene() const { return *activeScene_; }
+
+  // --- Routines (through Component::StartRoutine) -------------------------------------------------
+  RoutineHandle StartRoutine(Component& owner, Routine routine, std::string name);
+  void StopRoutines(Component& owner, std::string_view name = {}, bool all = true);
+  void StopRoutine(const RoutineHandle& handle);
+  size_t runningRoutineCount() const;
+
+  // --- Engine internals used by SceneObject, Component, the loader and the scene manager -----------
+  void ActivateObject(SceneObject& root);          // a constructed root goes live
+  void NotifyComponentAdded(Component& component);
+  // Scenes are owned by the World; the SceneManager creates them, makes one active and unloads the
+  // old one (which destroys its root objects now).
+  Scene& CreateScene(std::string name, int buildIndex, std::string path);
+  void SetActiveScene(Scene& scene);
+  void UnloadScene(Scene& scene);
+  Scene& persistentScene() { return *persistentScene_; }
+  void ResetLevelTime() { time_.levelLoadTime = time_.time; }
+  SceneObject& NewObject(std::string name, Scene* scene, bool constructing);
+
+ private:
+  friend class SceneObject;
+  friend class Component;
+  friend class SceneManager;
+  friend class Transform;
+
+  void RefreshSubtree(SceneObject& object);
+  void RefreshComponent(Component& component, bool objectActive);
+  void RemoveFinishedRoutines();
+  void RunPendingStarts();
+  void RunRoutines();
+  void ResumeTask(const std::shared_ptr<detail::RoutineTask>& task);
+  void DestroyNow(SceneObject& target);
+  void FlushDestroys();
+  void CompactObjects();
+  template <class Hook>
+  void ForEachLiveComponent(Hook hook);
+  void AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system);
+
+  GameTime time_;
+  RandomSource random_;
+  LogSink log_;
+  std::vector<std::unique_ptr<SceneObject>> objects_;  // creation order; null after free
+  std::vector<Component*> startQueue_;
+  std::vector<Ref<Object>> destroyQueue_;
+  struct DelayedDestroy {
+    Ref<SceneObject> target;
+    double at;
+  };
+  std::vector<DelayedDestroy> delayedDestroys_;
+  std::vector<std::shared_ptr<detail::RoutineTask>> routines_;
+  std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems_;
+  std::vector<std::unique_ptr<Scene>> sceneStore_;
+  std::unique_ptr<SceneManager> sceneManager_;
+  std::unique_ptr<AssetDatabase> assets_;
+  Scene* activeScene_ = nullptr;
+  Scene* persistentScene_ = nullptr;
+  double physicsAccumulator_ = 0;
+  bool inFrame_ = false;
+  bool needsCompaction_ = false;
+  bool iteratingRoutines_ = false;
+  World* previousCurrent_ = nullptr;
+};
+
+template <class T>
+T& World::GetSystem() {
+  if (T* found = FindSystem<T>()) return *found;
+  auto system = std::make_unique<T>(*this);
+  T& ref = *system;
+  AddSystem(std::type_index(typeid(T)), std::move(system));
+  return ref;
+}
+
+template <class T>
+T* World::FindSystem() const {
+  for (const auto& [type, system] : systems_)
+    if (type == std::type_index(typeid(T))) return static_cast<T*>(system.get());
+  return nullptr;
+}
+
+// Static facades over the current world, for code that reads like a game script.
+namespace Time {
+inline float deltaTime() { return World::Current().time().deltaTime; }
+inline float unscaledDeltaTime() { return World::Current().time().unscaledDeltaTime; }
+inline float time() { return static_cast<float>(World::Current().time().time); }
+inline float timeSinceLevelLoad() { return World::Current().time().timeSinceLevelLoad(); }
+inline float timeScale() { return World::Current().time().timeScale; }
+inline void SetTimeScale(float scale) { World::Current().time().timeScale = scale; }
+inline float fixedDeltaTime() { return World::Current().time().fixedDeltaTime; }
+inline int64_t frameCount() { return World::Current().time().frameCount; }
+}  // namespace Time
+
+namespace Random {
+inline int Range(int minInclusive, int maxExclusive) {
+  return World::Current().random().Range(minInclusive, maxExclusive);
+}
+inline float Range(float minInclusive, float maxInclusive) {
+  return World::Current().random().Range(minInclusive, maxInclusive);
+}
+inline float value() { return World::Current().random().Value(); }
+}  // namespace Random
+
+namespace Debug {
+// Writes one line to the debug log, as it stands.
+void Log(std::string text);
+}  // namespace Debug
+
+}  // namespace wf
+
+#include "platform/core/detail/Inline.h"
