@@ -1,8 +1,7 @@
-# A layer is a static library built from every .cpp under its folders. Components describe themselves
-# to the type registry from static initialisers in their own .cpp, so layers are always linked whole
-# (otherwise the linker drops a description nobody references by name).
-
-set(WF_LAYERS "" CACHE INTERNAL "")
+# A layer is an object library built from every .cpp under its folders. Components describe themselves
+# to the type registry from static initialisers in their own .cpp, so every object file of a layer must
+# reach the program (a static archive would let the linker drop a description nobody names). Object
+# libraries give that: wf_link adds the objects of a layer and of every layer below it.
 
 function(wf_layer name)
   cmake_parse_arguments(ARG "" "" "DIR;DEPS;LIBS" ${ARGN})
@@ -14,23 +13,40 @@ function(wf_layer name)
   if(NOT sources)
     return()
   endif()
-  add_library(wf_${name} STATIC ${sources})
+  add_library(wf_${name} OBJECT ${sources})
   target_include_directories(wf_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  set(deps "")
   foreach(dep ${ARG_DEPS})
     if(TARGET wf_${dep})
-      target_link_libraries(wf_${name} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,wf_${dep}>")
+      target_link_libraries(wf_${name} PUBLIC wf_${dep})  # usage requirements only
+      list(APPEND deps ${dep})
     endif()
   endforeach()
   target_link_libraries(wf_${name} PUBLIC ${ARG_LIBS} Threads::Threads)
-  set(WF_LAYERS ${WF_LAYERS} ${name} CACHE INTERNAL "")
+  set_property(GLOBAL PROPERTY WF_DEPS_${name} ${deps})
 endfunction()
 
-# Links a target against layers, whole.
-function(wf_link target)
-  foreach(layer ${ARGN})
-    if(TARGET wf_${layer})
-      target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,wf_${layer}>")
+# The layers named and every layer they depend on, each once.
+function(wf_layer_closure out)
+  set(result "")
+  set(pending ${ARGN})
+  while(pending)
+    list(POP_FRONT pending layer)
+    if(NOT TARGET wf_${layer} OR layer IN_LIST result)
+      continue()
     endif()
+    list(APPEND result ${layer})
+    get_property(deps GLOBAL PROPERTY WF_DEPS_${layer})
+    list(APPEND pending ${deps})
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Links a target against layers (with everything below them).
+function(wf_link target)
+  wf_layer_closure(layers ${ARGN})
+  foreach(layer ${layers})
+    target_link_libraries(${target} PRIVATE wf_${layer})
   endforeach()
 endfunction()
 

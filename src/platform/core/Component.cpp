@@ -1,13 +1,8 @@
 #include "platform/core/Component.h"
 
-#include <typeindex>
-
 #include "platform/core/Asset.h"
-#include "platform/core/TypeRegistry.h"
 
 namespace wf {
-
-const TypeInfo* Object::Type() const { return TypeRegistry::Get().Find(std::type_index(typeid(*this))); }
 
 Component::~Component() = default;
 

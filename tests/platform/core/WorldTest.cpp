@@ -18,8 +18,8 @@ HookRecorder& AddRecorder(SceneObject& o, Journal& journal, std::string label) {
 }
 
 TEST(World, StartRunsOnceBeforeTheFirstUpdate) {
+  Journal journal;  // outlives the world, whose teardown still reports hooks
   World world;
-  Journal journal;
   SceneObject& o = world.CreateObject("A");
   // Awake and OnEnable ran inside AddComponent already, before the journal was attached.
   HookRecorder& r = AddRecorder(o, journal, "a");
@@ -32,8 +32,8 @@ TEST(World, StartRunsOnceBeforeTheFirstUpdate) {
 }
 
 TEST(World, DisabledComponentStartsOnlyOnceEnabled) {
+  Journal journal;  // outlives the world, whose teardown still reports hooks
   World world;
-  Journal journal;
   SceneObject& o = world.CreateObject("A");
   o.SetActive(false);
   HookRecorder& r = AddRecorder(o, journal, "a");
@@ -55,8 +55,8 @@ TEST(World, DisabledComponentStartsOnlyOnceEnabled) {
 }
 
 TEST(World, ActivationChangesOfAnAncestorReachEveryDescendant) {
+  Journal journal;  // outlives the world, whose teardown still reports hooks
   World world;
-  Journal journal;
   SceneObject& root = world.CreateObject("Root");
   SceneObject& child = world.CreateObject("Child", root);
   SceneObject& grandchild = world.CreateObject("Grandchild", child);
@@ -82,8 +82,8 @@ TEST(World, ActivationChangesOfAnAncestorReachEveryDescendant) {
 }
 
 TEST(World, DestroyingAnActiveObjectRunsDisableThenDestroyAtTheEndOfTheFrame) {
+  Journal journal;  // outlives the world, whose teardown still reports hooks
   World world;
-  Journal journal;
   SceneObject& root = world.CreateObject("Root");
   SceneObject& child = world.CreateObject("Child", root);
   AddRecorder(root, journal, "root");
