@@ -63,6 +63,11 @@ class AssetDatabase {
   // gets the part after the prefix and returns null when it does not know the name.
   void AddMaker(std::string prefix, std::function<std::shared_ptr<Asset>(std::string_view name)> maker);
 
+  // A maker every AssetDatabase gets, registered by a layer from a static initialiser (the audio layer
+  // registers "synth:"), so scene files can name code-made assets in any world.
+  static void RegisterDefaultMaker(std::string prefix,
+                                   std::function<std::shared_ptr<Asset>(std::string_view name)> maker);
+
  private:
   std::string Key(std::string_view path) const;
   World& world_;
@@ -71,6 +76,16 @@ class AssetDatabase {
   std::unordered_map<std::string, std::function<std::shared_ptr<Asset>(std::string_view)>> makers_;
   std::vector<std::string> loading_;  // to report a template that contains itself
 };
+
+#define WF_REGISTER_ASSET_MAKER(prefix, ...)                          \
+  namespace {                                                          \
+  [[maybe_unused]] const bool WF_ASSET_MAKER_NAME(__LINE__) = [] {     \
+    ::wf::AssetDatabase::RegisterDefaultMaker(prefix, __VA_ARGS__);    \
+    return true;                                                       \
+  }();                                                                 \
+  }
+#define WF_ASSET_MAKER_NAME_INNER(line) wfAssetMaker##line
+#define WF_ASSET_MAKER_NAME(line) WF_ASSET_MAKER_NAME_INNER(line)
 
 // An object template: a stored scene object tree that can be created at a position and rotation.
 class Template final : public Asset {

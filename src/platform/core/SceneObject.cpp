@@ -24,6 +24,12 @@ bool SceneObject::activeInHierarchy() const {
   return true;
 }
 
+bool SceneObject::underConstruction() const {
+  for (const SceneObject* o = this; o; o = o->parentObject())
+    if (o->constructing_) return true;
+  return false;
+}
+
 void SceneObject::SetActive(bool value) {
   if (activeSelf_ == value) return;
   activeSelf_ = value;

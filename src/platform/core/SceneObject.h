@@ -67,6 +67,8 @@ class SceneObject final : public Object {
   SceneObject& child(int index) const;
 
   bool destroyed() const { return destroyed_; }
+  // Part of a scene or template still being built (not yet live, not found even with includeInactive).
+  bool underConstruction() const;
 
   static void Describe(Describer<SceneObject>& d);
 

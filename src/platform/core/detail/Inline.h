@@ -84,7 +84,7 @@ template <class T>
 T* World::FindObjectOfType(bool includeInactive) const {
   for (size_t i = 0; i < objects_.size(); ++i) {
     SceneObject* o = objects_[i].get();
-    if (!o || o->destroyed() || (!includeInactive && !o->activeInHierarchy())) continue;
+    if (!o || o->destroyed() || (includeInactive ? o->underConstruction() : !o->activeInHierarchy())) continue;
     if (T* found = o->GetComponent<T>()) return found;
   }
   return nullptr;
@@ -95,7 +95,7 @@ std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
   std::vector<T*> out;
   for (size_t i = 0; i < objects_.size(); ++i) {
     SceneObject* o = objects_[i].get();
-    if (!o || o->destroyed() || (!includeInactive && !o->activeInHierarchy())) continue;
+    if (!o || o->destroyed() || (includeInactive ? o->underConstruction() : !o->activeInHierarchy())) continue;
     for (T* c : o->GetComponents<T>()) out.push_back(c);
   }
   return out;

@@ -1,0 +1,28 @@
+// Synth: makes the game's sound clips in code at start, so the game ships no recorded audio. Each clip
+// has a name ("shot_rifle"); scene data refers to one as "synth:shot_rifle" (the audio system registers
+// that prefix with the asset database). The same name always gives the same samples.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wf {
+
+class AudioClip;
+class AssetDatabase;
+
+namespace Synth {
+
+inline constexpr int sampleRate = 44100;  // Hz, every synthesised clip
+
+// Every clip the synthesiser knows, in a stable order.
+const std::vector<std::string>& Names();
+// A new clip, or null for an unknown name.
+std::shared_ptr<AudioClip> Make(std::string_view name);
+// Lets `assets` make "synth:<name>" on first use (and cache it like any other asset).
+void Install(AssetDatabase& assets);
+
+}  // namespace Synth
+}  // namespace wf

@@ -1,0 +1,907 @@
+// NavMeshSystem: the Recast build, the Detour queries and the DetourCrowd that moves the agents.
+//
+// Sections: settings and their description / the tiled mesh build / queries / agents in the crowd /
+// the frame / scene settings and the scene build step.
+#include "platform/nav/NavMeshSystem.h"
+
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/SceneSettings.h"
+#include "platform/core/Transform.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/nav/NavAgent.h"
+#include "platform/nav/detail/NavImpl.h"
+
+#if __has_include("platform/physics/StaticGeometry.h")
+#include "platform/physics/StaticGeometry.h"
+#define WF_NAV_HAS_STATIC_GEOMETRY 1
+#endif
+
+namespace wf {
+
+// ---- Settings ---------------------------------------------------------------------------------------
+
+void NavMeshBuildSettings::Describe(Describer<NavMeshBuildSettings>& d) {
+  d.Field("agentRadius", &NavMeshBuildSettings::agentRadius);
+  d.Field("agentHeight", &NavMeshBuildSettings::agentHeight);
+  d.Field("agentMaxClimb", &NavMeshBuildSettings::agentMaxClimb);
+  d.Field("agentMaxSlope", &NavMeshBuildSettings::agentMaxSlope);
+  d.Field("cellSize", &NavMeshBuildSettings::cellSize);
+  d.Field("cellHeight", &NavMeshBuildSettings::cellHeight);
+  d.Field("tileSize", &NavMeshBuildSettings::tileSize);
+  d.Field("maxAgents", &NavMeshBuildSettings::maxAgents);
+  d.Field("maxAgentRadius", &NavMeshBuildSettings::maxAgentRadius);
+  d.ValidateStruct([](const NavMeshBuildSettings& s, LoadContext& ctx) {
+    auto check = [&ctx](bool ok, const char* field, const std::string& expected) {
+      if (ok) return;
+      auto at = ctx.At(field);
+      ctx.Error(std::string(field) + ": expected " + expected);
+    };
+    check(s.agentRadius > 0 && s.agentRadius <= 10, "agentRadius",
+          "a radius in units, more than 0 and at most 10");
+    check(s.agentHeight > 0 && s.agentHeight <= 20, "agentHeight",
+          "a height in units, more than 0 and at most 20");
+    check(s.agentMaxClimb >= 0 && s.agentMaxClimb <= 10, "agentMaxClimb", "a height in units, 0 to 10");
+    check(s.agentMaxSlope >= 0 && s.agentMaxSlope < 90, "agentMaxSlope",
+          "an angle in degrees, 0 up to (not) 90");
+    check(s.cellSize >= 0.05f && s.cellSize <= 2, "cellSize", "a cell size in units, 0.05 to 2");
+    check(s.cellHeight >= 0.05f && s.cellHeight <= 2, "cellHeight", "a cell height in units, 0.05 to 2");
+    check(s.tileSize >= 16 && s.tileSize <= 256, "tileSize", "cells per tile side, 16 to 256");
+    check(s.maxAgents >= 1 && s.maxAgents <= 4096, "maxAgents", "an agent count, 1 to 4096");
+    check(s.maxAgentRadius > 0 && s.maxAgentRadius <= 20, "maxAgentRadius",
+          "a radius in units, more than 0 and at most 20");
+  });
+}
+WF_REGISTER_STRUCT(NavMeshBuildSettings)
+WF_REGISTER_ENUM(NavMeshPathStatus, {{"PathComplete", 0}, {"PathPartial", 1}, {"PathInvalid", 2}})
+
+float NavMeshPath::Length() const {
+  float total = 0;
+  for (size_t i = 1; i < corners.size(); ++i)
+    total += Distance(corners[i - 1], corners[i]);
+  return total;
+}
+
+// ---- The tiled mesh build ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr unsigned short kWalkFlag = 1;
+constexpr int kMaxVertsPerPoly = 6;
+
+// Recast reports through a context; keep its errors so a failed build can say why.
+class BuildContext final : public rcContext {
+ public:
+  BuildContext() : rcContext(true) {}
+  std::string firstError;
+
+ protected:
+  void doLog(const rcLogCategory category, const char* message, const int) override {
+    if (category == RC_LOG_ERROR && firstError.empty()) firstError = message;
+  }
+};
+
+struct TileInput {
+  const float* vertices;
+  int vertexCount;
+  const int* triangles;        // the whole level's
+  const unsigned char* areas;  // per triangle: walkable or not
+  float minY, maxY;
+};
+
+struct TileOutput {
+  unsigned char* data = nullptr;
+  int size = 0;
+  std::string error;
+};
+
+// Builds one tile's Detour data from the triangles that touch it (Recast's usual pipeline).
+TileOutput BuildTile(const NavMeshBuildSettings& s, const TileInput& in,
+                     const std::vector<int>& tileTriangles, int tx, int ty, const float* origin) {
+  TileOutput out;
+  if (tileTriangles.empty()) return out;
+  BuildContext ctx;
+
+  rcConfig cfg{};
+  cfg.cs = s.cellSize;
+  cfg.ch = s.cellHeight;
+  cfg.walkableSlopeAngle = s.agentMaxSlope;
+  cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
+  cfg.walkableClimb = static_cast<int>(std::floor(s.agentMaxClimb / cfg.ch));
+  cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
+  cfg.maxEdgeLen = static_cast<int>(12.0f / cfg.cs);
+  cfg.maxSimplificationError = 1.3f;
+  cfg.minRegionArea = 8 * 8;
+  cfg.mergeRegionArea = 20 * 20;
+  cfg.maxVertsPerPoly = kMaxVertsPerPoly;
+  cfg.tileSize = s.tileSize;
+  cfg.borderSize = cfg.walkableRadius + 3;
+  cfg.width = cfg.tileSize + cfg.borderSize * 2;
+  cfg.height = cfg.tileSize + cfg.borderSize * 2;
+  cfg.detailSampleDist = cfg.cs * 6 < 0.9f ? 0 : cfg.cs * 6;
+  cfg.detailSampleMaxError = cfg.ch * 1;
+
+  const float tileWorld = s.tileSize * s.cellSize;
+  cfg.bmin[0] = origin[0] + tx * tileWorld - cfg.borderSize * cfg.cs;
+  cfg.bmin[1] = in.minY;
+  cfg.bmin[2] = origin[2] + ty * tileWorld - cfg.borderSize * cfg.cs;
+  cfg.bmax[0] = origin[0] + (tx + 1) * tileWorld + cfg.borderSize * cfg.cs;
+  cfg.bmax[1] = in.maxY;
+  cfg.bmax[2] = origin[2] + (ty + 1) * tileWorld + cfg.borderSize * cfg.cs;
+
+  struct Owned {
+    rcHeightfield* solid = nullptr;
+    rcCompactHeightfield* chf = nullptr;
+    rcContourSet* cset = nullptr;
+    rcPolyMesh* pmesh = nullptr;
+    rcPolyMeshDetail* dmesh = nullptr;
+    ~Owned() {
+      rcFreeHeightField(solid);
+      rcFreeCompactHeightfield(chf);
+      rcFreeContourSet(cset);
+      rcFreePolyMesh(pmesh);
+      rcFreePolyMeshDetail(dmesh);
+    }
+  } o;
+
+  auto fail = [&](const char* stage) {
+    out.error = std::string(stage) + (ctx.firstError.empty() ? "" : ": " + ctx.firstError);
+    return out;
+  };
+
+  o.solid = rcAllocHeightfield();
+  if (!o.solid ||
+      !rcCreateHeightfield(&ctx, *o.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+    return fail("heightfield");
+  std::vector<int> tris;
+  std::vector<unsigned char> areas;
+  tris.reserve(tileTriangles.size() * 3);
+  areas.reserve(tileTriangles.size());
+  for (int t : tileTriangles) {
+    tris.insert(tris.end(), in.triangles + t * 3, in.triangles + t * 3 + 3);
+    areas.push_back(in.areas[t]);
+  }
+  if (!rcRasterizeTriangles(&ctx, in.vertices, in.vertexCount, tris.data(), areas.data(),
+                            static_cast<int>(areas.size()), *o.solid, cfg.walkableClimb))
+    return fail("rasterize");
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *o.solid);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *o.solid);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *o.solid);
+
+  o.chf = rcAllocCompactHeightfield();
+  if (!o.chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *o.solid, *o.chf))
+    return fail("compact heightfield");
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *o.chf)) return fail("erode");
+  if (!rcBuildDistanceField(&ctx, *o.chf)) return fail("distance field");
+  if (!rcBuildRegions(&ctx, *o.chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea))
+    return fail("regions");
+
+  o.cset = rcAllocContourSet();
+  if (!o.cset || !rcBuildContours(&ctx, *o.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *o.cset))
+    return fail("contours");
+  if (o.cset->nconts == 0) return out;  // nothing walkable in this tile
+
+  o.pmesh = rcAllocPolyMesh();
+  if (!o.pmesh || !rcBuildPolyMesh(&ctx, *o.cset, cfg.maxVertsPerPoly, *o.pmesh)) return fail("polygon mesh");
+  o.dmesh = rcAllocPolyMeshDetail();
+  if (!o.dmesh || !rcBuildPolyMeshDetail(&ctx, *o.pmesh, *o.chf, cfg.detailSampleDist,
+                                         cfg.detailSampleMaxError, *o.dmesh))
+    return fail("detail mesh");
+  if (o.pmesh->npolys == 0) return out;
+  if (o.pmesh->nverts >= 0xffff) return fail("too many vertices in one tile (lower tileSize)");
+
+  for (int i = 0; i < o.pmesh->npolys; ++i)
+    o.pmesh->flags[i] = o.pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+
+  dtNavMeshCreateParams params{};
+  params.verts = o.pmesh->verts;
+  params.vertCount = o.pmesh->nverts;
+  params.polys = o.pmesh->polys;
+  params.polyAreas = o.pmesh->areas;
+  params.polyFlags = o.pmesh->flags;
+  params.polyCount = o.pmesh->npolys;
+  params.nvp = o.pmesh->nvp;
+  params.detailMeshes = o.dmesh->meshes;
+  params.detailVerts = o.dmesh->verts;
+  params.detailVertsCount = o.dmesh->nverts;
+  params.detailTris = o.dmesh->tris;
+  params.detailTriCount = o.dmesh->ntris;
+  params.walkableHeight = s.agentHeight;
+  params.walkableRadius = s.agentRadius;
+  params.walkableClimb = s.agentMaxClimb;
+  params.tileX = tx;
+  params.tileY = ty;
+  params.tileLayer = 0;
+  rcVcopy(params.bmin, o.pmesh->bmin);
+  rcVcopy(params.bmax, o.pmesh->bmax);
+  params.cs = cfg.cs;
+  params.ch = cfg.ch;
+  params.buildBvTree = true;
+  if (!dtCreateNavMeshData(&params, &out.data, &out.size)) return fail("detour tile data");
+  return out;
+}
+
+int NextPow2Log2(unsigned v) {
+  int bits = 0;
+  while ((1u << bits) < v)
+    ++bits;
+  return bits;
+}
+
+}  // namespace
+
+NavMeshSystem::NavMeshSystem(World& world) : world_(world), impl_(std::make_unique<Impl>()) {}
+
+NavMeshSystem::~NavMeshSystem() {
+  // Agents outlive nothing of ours: forget them so their OnDisable does not call back into a dead system.
+  for (auto& record : impl_->agents)
+    if (NavAgent* agent = record.agent.Get()) {
+      agent->system_ = nullptr;
+      agent->crowdIndex_ = -1;
+    }
+  impl_->agents.clear();
+  impl_->DestroyMesh();
+}
+
+void NavMeshSystem::Impl::DestroyMesh() {
+  dtFreeCrowd(crowd);
+  crowd = nullptr;
+  dtFreeNavMeshQuery(query);
+  query = nullptr;
+  dtFreeNavMesh(mesh);
+  mesh = nullptr;
+}
+
+void NavMeshSystem::Clear() {
+  for (auto& record : impl_->agents) {
+    record.crowdIndex = -1;
+    if (NavAgent* agent = record.agent.Get()) agent->crowdIndex_ = -1;
+  }
+  impl_->DestroyMesh();
+}
+
+bool NavMeshSystem::hasNavMesh() const {
+  return impl_->mesh != nullptr;
+}
+
+int NavMeshSystem::tileCount() const {
+  if (!impl_->mesh) return 0;
+  const dtNavMesh* mesh = impl_->mesh;
+  int count = 0;
+  for (int i = 0; i < mesh->getMaxTiles(); ++i)
+    if (const dtMeshTile* tile = mesh->getTile(i); tile && tile->header) ++count;
+  return count;
+}
+
+int NavMeshSystem::polygonCount() const {
+  if (!impl_->mesh) return 0;
+  const dtNavMesh* mesh = impl_->mesh;
+  int count = 0;
+  for (int i = 0; i < mesh->getMaxTiles(); ++i)
+    if (const dtMeshTile* tile = mesh->getTile(i); tile && tile->header) count += tile->header->polyCount;
+  return count;
+}
+
+bool NavMeshSystem::BuildFromTriangles(const std::vector<Vec3>& vertices, const std::vector<int>& triangles) {
+  const auto started = std::chrono::steady_clock::now();
+  Clear();
+  const NavMeshBuildSettings s = settings_;
+  assert(s.cellSize > 0 && s.cellHeight > 0 && s.tileSize > 0 && "navigation settings were not validated");
+  const int triangleCount = static_cast<int>(triangles.size() / 3);
+  if (triangleCount == 0 || vertices.empty()) return false;
+  for (int index : triangles)
+    if (index < 0 || index >= static_cast<int>(vertices.size())) {
+      world_.log().Write("Navigation: a triangle index is out of range; no navigation mesh built",
+                         world_.time().time);
+      return false;
+    }
+
+  // Bounds, and which triangles count as ground. Triangles may come wound either way, so the slope test
+  // looks at the normal's vertical part whatever its sign.
+  float bmin[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                   std::numeric_limits<float>::max()};
+  float bmax[3] = {-bmin[0], -bmin[1], -bmin[2]};
+  for (const Vec3& v : vertices)
+    for (int a = 0; a < 3; ++a) {
+      bmin[a] = std::min(bmin[a], v[a]);
+      bmax[a] = std::max(bmax[a], v[a]);
+    }
+  const float walkableCos = std::cos(s.agentMaxSlope * kDegToRad);
+  std::vector<unsigned char> areas(triangleCount, RC_NULL_AREA);
+  for (int t = 0; t < triangleCount; ++t) {
+    const Vec3& a = vertices[triangles[t * 3]];
+    const Vec3& b = vertices[triangles[t * 3 + 1]];
+    const Vec3& c = vertices[triangles[t * 3 + 2]];
+    const Vec3 n = glm::cross(b - a, c - a);
+    const float len = glm::length(n);
+    if (len > 1e-12f && std::fabs(n.y) / len > walkableCos) areas[t] = RC_WALKABLE_AREA;
+  }
+
+  const float tileWorld = s.tileSize * s.cellSize;
+  const int tilesX = std::max(1, static_cast<int>(std::ceil((bmax[0] - bmin[0]) / tileWorld)));
+  const int tilesZ = std::max(1, static_cast<int>(std::ceil((bmax[2] - bmin[2]) / tileWorld)));
+  const int tileBits = std::min(NextPow2Log2(static_cast<unsigned>(tilesX * tilesZ)), 14);
+  if ((1 << tileBits) < tilesX * tilesZ) {
+    world_.log().Write("Navigation: the level needs " + std::to_string(tilesX * tilesZ) +
+                           " tiles, more than 16384; raise tileSize or cellSize",
+                       world_.time().time);
+    return false;
+  }
+  const int polyBits = 22 - tileBits;
+
+  // Bin triangles by the tiles their bounds (widened by the tile border) touch.
+  const int borderCells = static_cast<int>(std::ceil(s.agentRadius / s.cellSize)) + 3;
+  const float border = borderCells * s.cellSize;
+  std::vector<std::vector<int>> bins(tilesX * tilesZ);
+  for (int t = 0; t < triangleCount; ++t) {
+    float tmin[2] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+    float tmax[2] = {-tmin[0], -tmin[1]};
+    for (int k = 0; k < 3; ++k) {
+      const Vec3& v = vertices[triangles[t * 3 + k]];
+      tmin[0] = std::min(tmin[0], v.x);
+      tmax[0] = std::max(tmax[0], v.x);
+      tmin[1] = std::min(tmin[1], v.z);
+      tmax[1] = std::max(tmax[1], v.z);
+    }
+    const int x0 = std::max(0, static_cast<int>(std::floor((tmin[0] - border - bmin[0]) / tileWorld)));
+    const int x1 =
+        std::min(tilesX - 1, static_cast<int>(std::floor((tmax[0] + border - bmin[0]) / tileWorld)));
+    const int z0 = std::max(0, static_cast<int>(std::floor((tmin[1] - border - bmin[2]) / tileWorld)));
+    const int z1 =
+        std::min(tilesZ - 1, static_cast<int>(std::floor((tmax[1] + border - bmin[2]) / tileWorld)));
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x)
+        bins[z * tilesX + x].push_back(t);
+  }
+
+  // Tiles are independent: build them on a few threads, add them in a fixed order.
+  static_assert(sizeof(Vec3) == sizeof(float) * 3, "vertices are passed to Recast as packed floats");
+  // Recast rounds span tops up to whole cells from the bottom of the bounds. Starting the bounds a
+  // hair above a whole number of cells below the lowest vertex keeps floors at the lowest height (and
+  // whole cells above it) from being lifted by one cell through rounding.
+  const float floorY = bmin[1] - 2 * s.cellHeight + 0.01f * s.cellHeight;
+  TileInput input{&vertices[0].x, static_cast<int>(vertices.size()), triangles.data(), areas.data(),
+                  floorY,         bmax[1] + s.agentHeight + 1.0f};
+  std::vector<TileOutput> outputs(bins.size());
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  const int threadCount = static_cast<int>(std::min<size_t>(std::min(hardware, 8u), bins.size()));
+  auto work = [&](int first) {
+    for (size_t i = first; i < bins.size(); i += threadCount)
+      outputs[i] =
+          BuildTile(s, input, bins[i], static_cast<int>(i) % tilesX, static_cast<int>(i) / tilesX, bmin);
+  };
+  if (threadCount <= 1) {
+    work(0);
+  } else {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t)
+      threads.emplace_back(work, t);
+    for (auto& thread : threads)
+      thread.join();
+  }
+
+  dtNavMeshParams params{};
+  rcVcopy(params.orig, bmin);
+  params.tileWidth = tileWorld;
+  params.tileHeight = tileWorld;
+  params.maxTiles = 1 << tileBits;
+  params.maxPolys = 1 << polyBits;
+  Impl& impl = *impl_;
+  impl.mesh = dtAllocNavMesh();
+  if (!impl.mesh || dtStatusFailed(impl.mesh->init(&params))) {
+    for (auto& o : outputs)
+      dtFree(o.data);
+    impl.DestroyMesh();
+    return false;
+  }
+  std::string firstError;
+  int added = 0;
+  for (auto& o : outputs) {
+    if (!o.error.empty() && firstError.empty()) firstError = o.error;
+    if (!o.data) continue;
+    if (dtStatusFailed(impl.mesh->addTile(o.data, o.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+      dtFree(o.data);
+      if (firstError.empty()) firstError = "a tile did not fit the mesh";
+      continue;
+    }
+    ++added;
+  }
+  if (!firstError.empty())
+    world_.log().Write("Navigation: navigation mesh build: " + firstError, world_.time().time);
+  if (added == 0) {
+    impl.DestroyMesh();
+    lastBuildMs_ =
+        std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
+    return false;
+  }
+
+  impl.query = dtAllocNavMeshQuery();
+  impl.crowd = dtAllocCrowd();
+  if (!impl.query || dtStatusFailed(impl.query->init(impl.mesh, 4096)) || !impl.crowd ||
+      !impl.crowd->init(s.maxAgents, s.maxAgentRadius, impl.mesh)) {
+    impl.DestroyMesh();
+    return false;
+  }
+  impl.ConfigureAvoidance();
+  impl.maxAgents = s.maxAgents;
+  impl.maxAgentRadius = s.maxAgentRadius;
+  impl.agentHeight = s.agentHeight;
+
+  // Agents that were waiting for a mesh (or stood on the old one) join the new crowd.
+  for (auto& record : impl.agents)
+    if (NavAgent* agent = record.agent.Get()) impl.AddToCrowd(*agent, record);
+  lastBuildMs_ = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
+  return true;
+}
+
+void NavMeshSystem::Impl::ConfigureAvoidance() {
+  // Four qualities of velocity sampling, cheapest first; agents use the third, as a balance of cost and
+  // how smoothly crowds pass each other.
+  dtObstacleAvoidanceParams params = *crowd->getObstacleAvoidanceParams(0);
+  const unsigned char levels[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+  for (int i = 0; i < 4; ++i) {
+    params.velBias = 0.5f;
+    params.adaptiveDivs = levels[i][0];
+    params.adaptiveRings = levels[i][1];
+    params.adaptiveDepth = levels[i][2];
+    crowd->setObstacleAvoidanceParams(i, &params);
+  }
+}
+
+// ---- Queries ----------------------------------------------------------------------------------------
+
+bool NavMeshSystem::Impl::NearestPoly(const Vec3& point, const Vec3& halfExtents, unsigned int& ref,
+                                      Vec3& nearest) const {
+  ref = 0;
+  if (!query) return false;
+  float p[3] = {point.x, point.y, point.z};
+  float e[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
+  float out[3];
+  dtPolyRef found = 0;
+  if (dtStatusFailed(query->findNearestPoly(p, e, &filter, &found, out)) || !found) return false;
+  ref = found;
+  nearest = Vec3(out[0], out[1], out[2]);
+  return true;
+}
+
+bool NavMeshSystem::Impl::NearestPolyWidening(const Vec3& point, float maxDistance, unsigned int& ref,
+                                              Vec3& nearest) const {
+  for (float extent = 2;; extent *= 4) {
+    const float e = std::min(extent, maxDistance);
+    if (NearestPoly(point, Vec3(e, std::max(e, 4.0f), e), ref, nearest)) return true;
+    if (e >= maxDistance) return false;
+  }
+}
+
+bool NavMeshSystem::SamplePosition(const Vec3& point, float maxDistance, NavMeshHit& hit) const {
+  hit = NavMeshHit{};
+  unsigned int ref = 0;
+  Vec3 nearest;
+  if (maxDistance <= 0 || !impl_->NearestPoly(point, Vec3(maxDistance), ref, nearest)) return false;
+  const float distance = Distance(point, nearest);
+  if (distance > maxDistance) return false;
+  hit.position = nearest;
+  hit.distance = distance;
+  hit.hit = true;
+  return true;
+}
+
+bool NavMeshSystem::FindNearestPoint(const Vec3& point, Vec3& nearest, float maxDistance) const {
+  unsigned int ref = 0;
+  return impl_->NearestPolyWidening(point, maxDistance, ref, nearest);
+}
+
+bool NavMeshSystem::Impl::StraightPath(const Vec3& start, const Vec3& end, const unsigned int* polys,
+                                       int count, std::vector<Vec3>& corners) const {
+  corners.clear();
+  if (!query || count <= 0) return false;
+  constexpr int kMaxCorners = 256;
+  float points[kMaxCorners * 3];
+  int n = 0;
+  const float s[3] = {start.x, start.y, start.z};
+  const float e[3] = {end.x, end.y, end.z};
+  if (dtStatusFailed(query->findStraightPath(s, e, polys, count, points, nullptr, nullptr, &n, kMaxCorners)))
+    return false;
+  corners.reserve(n + 1);
+  for (int i = 0; i < n; ++i)
+    corners.emplace_back(points[i * 3], points[i * 3 + 1], points[i * 3 + 2]);
+  // A path longer than the corner buffer: finish it with a straight line, an underestimate at worst.
+  if (n == kMaxCorners && Distance(corners.back(), end) > 1e-3f) corners.push_back(end);
+  return true;
+}
+
+bool NavMeshSystem::CalculatePath(const Vec3& from, const Vec3& to, NavMeshPath& path) const {
+  path = NavMeshPath{};
+  unsigned int startRef = 0, endRef = 0;
+  Vec3 start, end;
+  const float reach = std::max(2.0f, settings_.agentHeight * 2);
+  if (!impl_->NearestPolyWidening(from, reach, startRef, start)) return false;
+  if (!impl_->NearestPolyWidening(to, 1000, endRef, end)) return false;
+  std::vector<unsigned int> polys;
+  bool partial = false;
+  if (!impl_->FindPath(startRef, endRef, start, end, polys, partial)) return false;
+  if (partial) impl_->ClosestPointOnPoly(polys.back(), end, end);
+  if (!impl_->StraightPath(start, end, polys.data(), static_cast<int>(polys.size()), path.corners))
+    return false;
+  path.status = partial ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
+  return true;
+}
+
+bool NavMeshSystem::Impl::FindPath(unsigned int startRef, unsigned int endRef, const Vec3& start,
+                                   const Vec3& end, std::vector<unsigned int>& polys, bool& partial) const {
+  polys.clear();
+  partial = false;
+  if (!query || !startRef || !endRef) return false;
+  constexpr int kMaxPath = 2048;
+  polys.resize(kMaxPath);
+  const float s[3] = {start.x, start.y, start.z};
+  const float e[3] = {end.x, end.y, end.z};
+  int n = 0;
+  const dtStatus status = query->findPath(startRef, endRef, s, e, &filter, polys.data(), &n, kMaxPath);
+  if (dtStatusFailed(status) || n <= 0) {
+    polys.clear();
+    return false;
+  }
+  polys.resize(n);
+  partial = dtStatusDetail(status, DT_PARTIAL_RESULT) || polys.back() != endRef;
+  return true;
+}
+
+bool NavMeshSystem::Impl::ClosestPointOnPoly(unsigned int ref, const Vec3& point, Vec3& out) const {
+  const float p[3] = {point.x, point.y, point.z};
+  float closest[3];
+  if (dtStatusFailed(query->closestPointOnPoly(ref, p, closest, nullptr))) return false;
+  out = Vec3(closest[0], closest[1], closest[2]);
+  return true;
+}
+
+// ---- Agents in the crowd ----------------------------------------------------------------------------
+
+int NavMeshSystem::agentCount() const {
+  int count = 0;
+  for (const auto& record : impl_->agents)
+    if (record.agent) ++count;
+  return count;
+}
+
+int NavMeshSystem::crowdAgentCount() const {
+  int count = 0;
+  for (const auto& record : impl_->agents)
+    if (record.agent && record.crowdIndex >= 0) ++count;
+  return count;
+}
+
+void NavMeshSystem::Register(NavAgent& agent) {
+  for (auto& record : impl_->agents)
+    if (record.agent.Get() == &agent) return;
+  agent.system_ = this;
+  impl_->agents.push_back(Impl::AgentRecord{Ref<NavAgent>(agent), -1});
+  if (impl_->crowd) impl_->AddToCrowd(agent, impl_->agents.back());
+}
+
+void NavMeshSystem::Unregister(NavAgent& agent) {
+  auto& agents = impl_->agents;
+  for (size_t i = 0; i < agents.size(); ++i) {
+    if (agents[i].agent.Get() != &agent) continue;
+    impl_->RemoveFromCrowd(agents[i]);
+    agents.erase(agents.begin() + static_cast<std::ptrdiff_t>(i));
+    break;
+  }
+  agent.system_ = nullptr;
+  agent.crowdIndex_ = -1;
+}
+
+NavMeshSystem::Impl::AgentRecord* NavMeshSystem::Impl::RecordOf(const NavAgent& agent) {
+  for (auto& record : agents)
+    if (record.agent.Get() == &agent) return &record;
+  return nullptr;
+}
+
+void NavMeshSystem::Impl::FillParams(const NavAgent& agent, dtCrowdAgentParams& params,
+                                     float topSpeed) const {
+  params = dtCrowdAgentParams{};
+  params.radius = std::clamp(agent.radius, 0.01f, maxAgentRadius);
+  params.height = std::max(agent.height, 0.01f);
+  params.maxAcceleration = std::max(agent.acceleration, 0.0f);
+  params.maxSpeed = std::max(topSpeed, 0.0f);
+  params.collisionQueryRange = params.radius * 12;
+  params.pathOptimizationRange = params.radius * 30;
+  params.separationWeight = 2;
+  params.updateFlags =
+      DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+  // A halted agent needs no velocity sampling; other agents still steer around it.
+  if (params.maxSpeed > 1e-3f) params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+  params.obstacleAvoidanceType = 2;
+  params.queryFilterType = 0;
+  params.userData = nullptr;
+}
+
+void NavMeshSystem::Impl::AddToCrowd(NavAgent& agent, AgentRecord& record) {
+  RemoveFromCrowd(record);
+  if (!crowd) return;
+  const Vec3 position = agent.transform().position();
+  dtCrowdAgentParams params;
+  FillParams(agent, params, 0);
+  const float p[3] = {position.x, position.y, position.z};
+  const int index = crowd->addAgent(p, &params);
+  if (index < 0) {
+    agent.world().log().Write("Navigation: the crowd is full (" + std::to_string(maxAgents) + " agents); " +
+                                  agent.object().name() + " does not move",
+                              agent.world().time().time);
+    return;
+  }
+  record.crowdIndex = index;
+  agent.crowdIndex_ = index;
+  const dtCrowdAgent* ag = crowd->getAgent(index);
+  agent.lastWritten_ =
+      ag->state == DT_CROWDAGENT_STATE_WALKING ? Vec3(ag->npos[0], ag->npos[1], ag->npos[2]) : position;
+  WriteTransform(agent, *ag, 0);
+  if (agent.hasDestination_ && ag->state == DT_CROWDAGENT_STATE_WALKING)
+    Plan(agent, agent.requested_);
+  else if (ag->state != DT_CROWDAGENT_STATE_WALKING)
+    agent.status_ = NavMeshPathStatus::PathInvalid;
+}
+
+void NavMeshSystem::Impl::RemoveFromCrowd(AgentRecord& record) {
+  if (crowd && record.crowdIndex >= 0) crowd->removeAgent(record.crowdIndex);
+  record.crowdIndex = -1;
+  if (NavAgent* agent = record.agent.Get()) agent->crowdIndex_ = -1;
+}
+
+const dtCrowdAgent* NavMeshSystem::Impl::CrowdAgent(const NavAgent& agent) const {
+  if (!crowd || agent.crowdIndex_ < 0) return nullptr;
+  const dtCrowdAgent* ag = crowd->getAgent(agent.crowdIndex_);
+  return ag && ag->active ? ag : nullptr;
+}
+
+bool NavMeshSystem::Impl::Plan(NavAgent& agent, const Vec3& target) {
+  if (!crowd || agent.crowdIndex_ < 0) return false;
+  dtCrowdAgent* ag = crowd->getEditableAgent(agent.crowdIndex_);
+  if (!ag || !ag->active || ag->state != DT_CROWDAGENT_STATE_WALKING) return false;
+
+  unsigned int goalRef = 0;
+  Vec3 goal;
+  if (!NearestPolyWidening(target, 1000, goalRef, goal)) return false;
+
+  const bool following = agent.hasDestination_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID;
+  const double now = agent.world().time().time;
+  // The same goal again (game code sets it every frame): keep the path the crowd is following.
+  if (following && Distance(goal, agent.goal_) < 1e-4f) {
+    agent.requested_ = target;
+    return true;
+  }
+  // An unreachable goal costs a search of everything reachable; one that only moved a little is
+  // searched again at most twice a second.
+  if (following && agent.status_ == NavMeshPathStatus::PathPartial && Distance(goal, agent.goal_) < 2.0f &&
+      now - agent.plannedAt_ < 0.5) {
+    agent.requested_ = target;
+    return true;
+  }
+
+  // A goal that moved a little (a running player): slide the end of the current path over to it, far
+  // cheaper than planning again. Only when the slide reaches it; round a corner it may not.
+  if (following && agent.status_ == NavMeshPathStatus::PathComplete &&
+      ag->corridor.getLastPoly() == ag->targetRef && Distance(goal, agent.goal_) < 2.0f) {
+    const float g[3] = {goal.x, goal.y, goal.z};
+    if (ag->corridor.moveTargetPosition(g, query, &filter) && ag->corridor.getPathCount() < 255) {
+      const float* reached = ag->corridor.getTarget();
+      if (dtVdist2D(reached, g) < 1e-3f && std::fabs(reached[1] - g[1]) < 0.5f) {
+        ag->targetRef = ag->corridor.getLastPoly();
+        dtVcopy(ag->targetPos, reached);
+        agent.requested_ = target;
+        agent.goal_ = goal;
+        agent.destination_ = Vec3(reached[0], reached[1], reached[2]);
+        return true;
+      }
+    }
+  }
+
+  const Vec3 start(ag->npos[0], ag->npos[1], ag->npos[2]);
+  std::vector<unsigned int> polys;
+  bool partial = false;
+  if (!FindPath(ag->corridor.getFirstPoly(), goalRef, start, goal, polys, partial)) return false;
+  Vec3 end = goal;
+  if (partial && !ClosestPointOnPoly(polys.back(), goal, end)) return false;
+
+  // Hand the path to the crowd as if it had planned it itself. Its corridor holds fewer polygons than a
+  // long path: keep the first part and leave the real goal as the target, which the crowd re-plans
+  // towards as it nears the end of the part it has.
+  const unsigned int endRef = polys.back();
+  const float endPos[3] = {end.x, end.y, end.z};
+  crowd->requestMoveTarget(agent.crowdIndex_, endRef, endPos);
+  constexpr int kCorridorPolys = 255;  // the crowd's corridors hold 256; setCorridor wants fewer
+  const int count = std::min(static_cast<int>(polys.size()), kCorridorPolys);
+  Vec3 corridorEnd = end;
+  if (count < static_cast<int>(polys.size())) ClosestPointOnPoly(polys[count - 1], end, corridorEnd);
+  const float cornerTarget[3] = {corridorEnd.x, corridorEnd.y, corridorEnd.z};
+  ag->corridor.setCorridor(cornerTarget, polys.data(), count);
+  ag->boundary.reset();
+  ag->partial = partial;
+  ag->targetState = DT_CROWDAGENT_TARGET_VALID;
+  ag->targetReplan = false;
+  ag->targetReplanTime = 0;
+  ag->targetPathqRef = DT_PATHQ_INVALID;
+
+  agent.hasDestination_ = true;
+  agent.requested_ = target;
+  agent.goal_ = goal;
+  agent.plannedAt_ = now;
+  agent.destination_ = end;
+  agent.status_ = partial ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
+  return true;
+}
+
+void NavMeshSystem::Impl::Reset(NavAgent& agent) {
+  agent.hasDestination_ = false;
+  agent.status_ = NavMeshPathStatus::PathInvalid;
+  if (crowd && agent.crowdIndex_ >= 0) crowd->resetMoveTarget(agent.crowdIndex_);
+}
+
+bool NavMeshSystem::Impl::Warp(NavAgent& agent, const Vec3& position, bool keepDestination) {
+  AgentRecord* record = RecordOf(agent);
+  if (!record || !crowd) return false;
+  const bool hadDestination = agent.hasDestination_;
+  agent.hasDestination_ = false;
+  agent.status_ = NavMeshPathStatus::PathInvalid;
+  // A fresh place in the crowd is the crowd's own way of putting an agent somewhere: new corridor,
+  // no velocity, no neighbours.
+  RemoveFromCrowd(*record);
+  const Vec3 current = agent.transform().position();
+  if (Distance(current, position) > 1e-6f) agent.transform().SetPosition(position);
+  AddToCrowd(agent, *record);
+  const dtCrowdAgent* ag = CrowdAgent(agent);
+  if (!ag || ag->state != DT_CROWDAGENT_STATE_WALKING) return false;
+  if (keepDestination && hadDestination) {
+    agent.hasDestination_ = true;
+    Plan(agent, agent.requested_);
+  }
+  return true;
+}
+
+void NavMeshSystem::Impl::FollowOutsideMove(NavAgent& agent) {
+  Transform& transform = agent.transform();
+  if (transform.version() == agent.transformVersion_) return;
+  const Vec3 position = transform.position();
+  // Turning the object (a look-at) leaves the agent alone; only a move puts it somewhere else.
+  if (Distance(position, agent.lastWritten_) <= 1e-4f) {
+    agent.transformVersion_ = transform.version();
+    return;
+  }
+  Warp(agent, position, true);
+}
+
+float NavMeshSystem::Impl::TopSpeed(const NavAgent& agent, const dtCrowdAgent& ag) const {
+  if (agent.isStopped || !agent.hasDestination_ || ag.targetState == DT_CROWDAGENT_TARGET_NONE) return 0;
+  float top = std::max(agent.speed, 0.0f);
+  // The distance left, when the goal is among the next few corners the crowd found; else "far".
+  float remaining = std::numeric_limits<float>::infinity();
+  if (ag.ncorners > 0 && (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END)) {
+    remaining = dtVdist2D(ag.npos, &ag.cornerVerts[0]);
+    for (int i = 1; i < ag.ncorners; ++i)
+      remaining += dtVdist2D(&ag.cornerVerts[(i - 1) * 3], &ag.cornerVerts[i * 3]);
+  } else if (ag.ncorners == 0 && ag.corridor.getPathCount() <= 1) {
+    remaining = dtVdist2D(ag.npos, ag.corridor.getTarget());
+  }
+  const float stopping = std::max(agent.stoppingDistance, 0.0f);
+  if (remaining <= stopping) return 0;
+  if (agent.autoBraking && agent.acceleration > 0)
+    top = std::min(top, std::sqrt(2 * agent.acceleration * (remaining - stopping)));
+  return top;
+}
+
+void NavMeshSystem::Impl::WriteTransform(NavAgent& agent, const dtCrowdAgent& ag, float dt) {
+  Transform& transform = agent.transform();
+  if (ag.state == DT_CROWDAGENT_STATE_WALKING) {
+    const Vec3 position(ag.npos[0], ag.npos[1], ag.npos[2]);
+    if (Distance(position, transform.position()) > 1e-6f) transform.SetPosition(position);
+    agent.lastWritten_ = position;
+    const float planarSpeed = std::sqrt(ag.vel[0] * ag.vel[0] + ag.vel[2] * ag.vel[2]);
+    if (dt > 0 && planarSpeed > 0.01f && agent.angularSpeed > 0) {
+      const float heading = std::atan2(ag.vel[0], ag.vel[2]) * kRadToDeg;
+      const float yaw = transform.eulerAngles().y;
+      const float turned =
+          yaw + std::clamp(DeltaAngle(yaw, heading), -agent.angularSpeed * dt, agent.angularSpeed * dt);
+      transform.SetRotation(AngleAxis(turned, Vectors::up));
+    }
+  }
+  agent.transformVersion_ = transform.version();
+}
+
+// ---- The frame --------------------------------------------------------------------------------------
+
+void NavMeshSystem::FrameUpdate(float dt) {
+  Impl& impl = *impl_;
+  // Records of agents destroyed without a disable (should not happen) give their place back.
+  for (size_t i = 0; i < impl.agents.size();) {
+    if (impl.agents[i].agent) {
+      ++i;
+      continue;
+    }
+    impl.RemoveFromCrowd(impl.agents[i]);
+    impl.agents.erase(impl.agents.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  if (!impl.crowd || dt <= 0) return;
+
+  for (auto& record : impl.agents) {
+    NavAgent& agent = *record.agent;
+    if (record.crowdIndex < 0) continue;
+    impl.FollowOutsideMove(agent);
+    if (record.crowdIndex < 0) continue;
+    const dtCrowdAgent* ag = impl.crowd->getAgent(record.crowdIndex);
+    const float top = impl.TopSpeed(agent, *ag);
+    dtCrowdAgentParams params;
+    impl.FillParams(agent, params, top);
+    const dtCrowdAgentParams& current = ag->params;
+    if (params.maxSpeed != current.maxSpeed || params.radius != current.radius ||
+        params.height != current.height || params.maxAcceleration != current.maxAcceleration ||
+        params.updateFlags != current.updateFlags)
+      impl.crowd->updateAgentParameters(record.crowdIndex, &params);
+  }
+
+  impl.crowd->update(dt, nullptr);
+
+  for (auto& record : impl.agents) {
+    if (record.crowdIndex < 0) continue;
+    impl.WriteTransform(*record.agent, *impl.crowd->getAgent(record.crowdIndex), dt);
+  }
+}
+
+// ---- Scene settings and the scene build step --------------------------------------------------------
+
+void NavMeshSystem::SetSceneSettings(const NavMeshBuildSettings& sceneSettings) {
+  settings_ = sceneSettings;
+  impl_->sceneSettingsPending = true;
+}
+
+bool NavMeshSystem::BuildFromScene(Scene& scene) {
+  // A scene without a "navigation" section builds with the defaults, not with the last scene's values.
+  if (!impl_->sceneSettingsPending) settings_ = NavMeshBuildSettings{};
+  impl_->sceneSettingsPending = false;
+#ifdef WF_NAV_HAS_STATIC_GEOMETRY
+  // The scene being loaded and the objects kept across loads; the outgoing scene's objects still exist
+  // at this point of a load and must not count.
+  std::vector<SceneObject*> roots = scene.RootObjects(world_);
+  if (&scene != &world_.persistentScene())
+    for (SceneObject* kept : world_.persistentScene().RootObjects(world_))
+      roots.push_back(kept);
+  std::vector<Vec3> vertices;
+  std::vector<int> triangles;
+  CollectStaticTriangles(roots, vertices, triangles);
+  if (triangles.empty()) {
+    Clear();
+    return false;
+  }
+  return BuildFromTriangles(vertices, triangles);
+#else
+  (void)scene;
+  Clear();
+  return false;
+#endif
+}
+
+WF_REGISTER_SCENE_SETTINGS("navigation", [](World& world, const Json& section, LoadContext& ctx) {
+  NavMeshBuildSettings settings;
+  if (Codec<NavMeshBuildSettings>::Read(section, settings, ctx))
+    world.GetSystem<NavMeshSystem>().SetSceneSettings(settings);
+})
+
+WF_REGISTER_SCENE_BUILD_STEP("navigation mesh", [](World& world, Scene& scene) {
+  world.GetSystem<NavMeshSystem>().BuildFromScene(scene);
+})
+
+}  // namespace wf

@@ -1,0 +1,109 @@
+// NavMeshSystem: the navigation mesh of the loaded level and the crowd that moves every NavAgent on it.
+//
+// At scene load a build step collects the static colliders' triangles and builds a tiled Recast mesh
+// (settings from the scene's "navigation" section); tests and tools call BuildFromTriangles directly.
+// Each frame, after the Update hooks, FrameUpdate steps the crowd and writes each agent's position and
+// heading into its object's transform. Game code talks to NavAgent; SamplePosition and CalculatePath
+// are for code that needs the mesh itself (spawners picking a point, debug drawing).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/core/World.h"
+
+namespace wf {
+
+class NavAgent;
+class Scene;
+template <class T>
+class Describer;
+
+// How the mesh is built and how many agents the crowd holds. Read from the "navigation" section of a
+// scene's settings; fields left out keep these defaults.
+struct NavMeshBuildSettings {
+  float agentRadius = 0.5f;     // units, > 0: walls are kept this far from the walkable area
+  float agentHeight = 2.0f;     // units, > 0: the clearance a walkable cell needs
+  float agentMaxClimb = 0.4f;   // units, >= 0: steps up to this height are walkable
+  float agentMaxSlope = 45;     // degrees, 0..89: steeper ground is not walkable
+  float cellSize = 0.3f;        // units, 0.05..2: horizontal resolution of the mesh
+  float cellHeight = 0.2f;      // units, 0.05..2: vertical resolution of the mesh
+  int tileSize = 64;            // cells per tile side, 16..256
+  int maxAgents = 1024;         // agents the crowd can hold at once, 1..4096
+  float maxAgentRadius = 2.0f;  // units, > 0: the largest NavAgent radius the crowd expects
+
+  static void Describe(Describer<NavMeshBuildSettings>& d);
+};
+
+enum class NavMeshPathStatus {
+  PathComplete,  // the path ends at the requested point (or its nearest point on the mesh)
+  PathPartial,   // the goal is not reachable: the path ends at the reachable point closest to it
+  PathInvalid,   // no path: no mesh, or the start or goal is not on or near it
+};
+
+struct NavMeshHit {
+  Vec3 position{0};    // the point on the mesh
+  float distance = 0;  // from the query point, units
+  bool hit = false;
+};
+
+struct NavMeshPath {
+  std::vector<Vec3> corners;  // start, turning points, end
+  NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
+  float Length() const;
+};
+
+class NavMeshSystem final : public WorldSystem {
+ public:
+  explicit NavMeshSystem(World& world);
+  ~NavMeshSystem() override;
+
+  // The settings the next build uses (the scene's "navigation" section writes them).
+  NavMeshBuildSettings& settings() { return settings_; }
+
+  // Builds the mesh from world-space triangles (three indices each; either winding) and restarts the
+  // crowd with every registered agent. Returns false when nothing walkable came out (the mesh is then
+  // empty). Replaces any previous mesh.
+  bool BuildFromTriangles(const std::vector<Vec3>& vertices, const std::vector<int>& triangles);
+  void Clear();
+  // The scene's "navigation" section, for the next BuildFromScene (a scene without one builds with the
+  // defaults).
+  void SetSceneSettings(const NavMeshBuildSettings& sceneSettings);
+  // Builds from the static, non-trigger colliders of the scene and of the objects kept across loads;
+  // the scene build step runs it on every load. False (and no mesh) when they hold nothing walkable.
+  bool BuildFromScene(Scene& scene);
+  bool hasNavMesh() const;
+  int tileCount() const;
+  int polygonCount() const;
+  float lastBuildMilliseconds() const { return lastBuildMs_; }
+
+  // The nearest point on the mesh within `maxDistance` (horizontally and vertically) of `point`.
+  bool SamplePosition(const Vec3& point, float maxDistance, NavMeshHit& hit) const;
+  // The nearest point on the mesh, searching wider and wider up to `maxDistance`.
+  bool FindNearestPoint(const Vec3& point, Vec3& nearest, float maxDistance = 1000) const;
+  // A path over the mesh between the points' nearest mesh positions. False (status PathInvalid) when
+  // there is none; a partial path returns true with status PathPartial.
+  bool CalculatePath(const Vec3& from, const Vec3& to, NavMeshPath& path) const;
+
+  // Agents registered and agents placed on the mesh (in the crowd).
+  int agentCount() const;
+  int crowdAgentCount() const;
+
+  void FrameUpdate(float dt) override;
+
+  // NavAgent's side (OnEnable/OnDisable and its operations).
+  void Register(NavAgent& agent);
+  void Unregister(NavAgent& agent);
+
+  struct Impl;
+
+ private:
+  friend class NavAgent;
+  World& world_;
+  NavMeshBuildSettings settings_;
+  float lastBuildMs_ = 0;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace wf

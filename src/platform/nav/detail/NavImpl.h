@@ -1,0 +1,59 @@
+// The Detour side of NavMeshSystem, shared by NavMeshSystem.cpp and NavAgent.cpp only. Brings in the
+// Detour headers: never include it from a header.
+#pragma once
+
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/nav/NavAgent.h"
+#include "platform/nav/NavMeshSystem.h"
+
+namespace wf {
+
+struct NavMeshSystem::Impl {
+  struct AgentRecord {
+    Ref<NavAgent> agent;
+    int crowdIndex = -1;
+  };
+
+  dtNavMesh* mesh = nullptr;
+  dtNavMeshQuery* query = nullptr;
+  dtCrowd* crowd = nullptr;
+  dtQueryFilter filter;
+  std::vector<AgentRecord> agents;  // registration order, which is also the update order
+  int maxAgents = 0;
+  float maxAgentRadius = 1;
+  float agentHeight = 2;
+  bool sceneSettingsPending = false;
+
+  ~Impl() { DestroyMesh(); }
+  void DestroyMesh();
+  void ConfigureAvoidance();
+
+  bool NearestPoly(const Vec3& point, const Vec3& halfExtents, unsigned int& ref, Vec3& nearest) const;
+  // Searches boxes of growing size around the point, up to maxDistance.
+  bool NearestPolyWidening(const Vec3& point, float maxDistance, unsigned int& ref, Vec3& nearest) const;
+  bool FindPath(unsigned int startRef, unsigned int endRef, const Vec3& start, const Vec3& end,
+                std::vector<unsigned int>& polys, bool& partial) const;
+  bool StraightPath(const Vec3& start, const Vec3& end, const unsigned int* polys, int count,
+                    std::vector<Vec3>& corners) const;
+  bool ClosestPointOnPoly(unsigned int ref, const Vec3& point, Vec3& out) const;
+
+  AgentRecord* RecordOf(const NavAgent& agent);
+  void FillParams(const NavAgent& agent, dtCrowdAgentParams& params, float topSpeed) const;
+  void AddToCrowd(NavAgent& agent, AgentRecord& record);
+  void RemoveFromCrowd(AgentRecord& record);
+  const dtCrowdAgent* CrowdAgent(const NavAgent& agent) const;
+  bool Plan(NavAgent& agent, const Vec3& target);
+  void Reset(NavAgent& agent);
+  bool Warp(NavAgent& agent, const Vec3& position, bool keepDestination);
+  void FollowOutsideMove(NavAgent& agent);
+  float TopSpeed(const NavAgent& agent, const dtCrowdAgent& ag) const;
+  void WriteTransform(NavAgent& agent, const dtCrowdAgent& ag, float dt);
+};
+
+}  // namespace wf
