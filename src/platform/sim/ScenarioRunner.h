@@ -1,0 +1,65 @@
+// ScenarioRunner: runs one scene headless at a fixed frame step, driven by a scenario file: preset
+// preferences, timed operation calls, field writes, reads, expectations and scripted input. Used by
+// `wildfront sim` and, in-process, by tests. The file format and the output lines are described in
+// docs/scenarios.md.
+//
+//   ScenarioRunner runner(options);
+//   int code = runner.LoadFile("balance.json") ? runner.Run(std::cout, std::cerr) : kScenarioBadInput;
+//
+// Output: one JSON object per line (reads, failed expectations, log lines with options.log, errors,
+// and a final summary). The exit code is 0 when every expectation held, 1 when one failed, 2 when the
+// scenario or its scene is bad (the message names the file and the JSON path in it).
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Diagnostics.h"
+
+namespace wf {
+
+class World;
+
+enum ScenarioExit : int { kScenarioPassed = 0, kScenarioExpectFailed = 1, kScenarioBadInput = 2 };
+
+struct ScenarioOptions {
+  std::optional<uint64_t> seed;  // replaces the scenario's seed (--seed)
+  std::string prefsPath;         // a store file to use instead of a fresh in-memory one (--prefs)
+  bool log = false;              // write every debug-log line as {"t":…, "log":…}
+  std::string assetRoot;         // empty: the bundled assets (AssetDatabase::DefaultRoot)
+};
+
+class ScenarioRunner {
+ public:
+  explicit ScenarioRunner(ScenarioOptions options = {});
+  ~ScenarioRunner();
+  ScenarioRunner(const ScenarioRunner&) = delete;
+  ScenarioRunner& operator=(const ScenarioRunner&) = delete;
+
+  // Reads and checks a scenario file. False when it is bad; the errors are in diagnostics().
+  bool LoadFile(const std::string& path);
+  // The same from text; `fileName` is used in messages, relative paths resolve against `baseDir`.
+  bool LoadText(std::string_view text, std::string fileName, std::string baseDir);
+
+  // Runs the loaded scenario and returns the exit code. Errors are written as JSON lines to `out`
+  // and as plain "file: /json/path: message" lines to `err`.
+  int Run(std::ostream& out, std::ostream& err);
+
+  const Diagnostics& diagnostics() const;
+  // The world of the last run, kept until the runner is destroyed (null before Run).
+  World* world() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// LoadFile + Run; a file that does not load is reported on both streams and gives kScenarioBadInput.
+int RunScenarioFile(const std::string& path, const ScenarioOptions& options, std::ostream& out,
+                    std::ostream& err);
+
+}  // namespace wf
