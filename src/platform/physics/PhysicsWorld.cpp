@@ -1,0 +1,929 @@
+// Sections: Bullet world and filters | registration | reconciling the scene with Bullet | transforms |
+// the step | contacts and triggers | joints | queries.
+#include "platform/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/core/SceneObject.h"
+#include "platform/core/Transform.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/FixedJoint.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/detail/BulletBridge.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+namespace wf {
+
+namespace detail {
+
+// Pairs the broadphase may keep: at least one side moves, they are not parts of one body, and the
+// layer matrix lets some collider of each side meet some collider of the other.
+struct LayerFilter final : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+    auto* e0 = static_cast<const Entry*>(o0->getUserPointer());
+    auto* e1 = static_cast<const Entry*>(o1->getUserPointer());
+    if (!e0 || !e1) return false;
+    if (!e0->moving && !e1->moving) return false;
+    if (e0->body && e0->body == e1->body) return false;
+    return (e0->layerBits & e1->collideMask) && (e1->layerBits & e0->collideMask);
+  }
+};
+
+struct ContactRecord {
+  uint64_t key = 0;
+  Ref<Collider> a, b;                // a has the lower registration serial
+  std::vector<ContactPoint> points;  // as seen by a (normals point towards a)
+  bool trigger = false;
+};
+
+struct PhysicsImpl {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  LayerFilter filter;
+  std::vector<ContactRecord> previous;  // last step's touching pairs and triggers
+};
+
+namespace {
+constexpr float kTouchDistance = 0.01f;  // manifold points closer than this count as contacts
+
+Collider* ColliderOf(const btCollisionObject* object, const btCollisionShape* childShape) {
+  auto* entry = static_cast<const Entry*>(object->getUserPointer());
+  if (!entry) return nullptr;
+  if (entry->kind == Entry::Kind::Collider) return entry->collider;
+  return childShape ? static_cast<Collider*>(childShape->getUserPointer()) : nullptr;
+}
+
+Collider* ColliderOf(const btCollisionObject* object, int childIndex) {
+  auto* entry = static_cast<const Entry*>(object->getUserPointer());
+  if (!entry) return nullptr;
+  if (entry->kind == Entry::Kind::Collider) return entry->collider;
+  const btCollisionShape* shape = object->getCollisionShape();
+  if (!shape->isCompound()) return nullptr;
+  auto* compound = static_cast<const btCompoundShape*>(shape);
+  if (childIndex < 0 || childIndex >= compound->getNumChildShapes()) return nullptr;
+  return static_cast<Collider*>(compound->getChildShape(childIndex)->getUserPointer());
+}
+
+uint64_t PairKey(uint32_t a, uint32_t b) {
+  return (static_cast<uint64_t>(a) << 32) | b;
+}
+
+float DragToDamping(float drag) {
+  return std::clamp(1.0f - std::exp(-std::max(drag, 0.0f)), 0.0f, 1.0f);
+}
+}  // namespace
+
+std::unique_ptr<btBoxShape> MakeBox(const Vec3& half) {
+  auto box = std::make_unique<btBoxShape>(ToBt(half));
+  float smallest = std::min({half.x, half.y, half.z});
+  if (smallest < 2 * box->getMargin()) box->setMargin(smallest * 0.5f);
+  return box;
+}
+
+}  // namespace detail
+
+using detail::Entry;
+using detail::FromBt;
+using detail::ToBt;
+
+// --- Bullet world and filters ----------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(World& world) : world_(world), impl_(std::make_unique<detail::PhysicsImpl>()) {
+  ResetLayerCollisions();
+  impl_->world.getPairCache()->setOverlapFilterCallback(&impl_->filter);
+  impl_->world.setGravity(ToBt(gravity_));
+  // Static objects' boxes are refreshed when we move them; Bullet only recomputes active ones.
+  impl_->world.setForceUpdateAllAabbs(false);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  for (FixedJoint* joint : joints_) {
+    if (joint->state_ && joint->state_->constraint)
+      impl_->world.removeConstraint(joint->state_->constraint.get());
+    joint->state_.reset();
+    joint->physics_ = nullptr;
+  }
+  for (Collider* c : colliders_) {
+    if (c->state_ && c->state_->object) impl_->world.removeCollisionObject(c->state_->object.get());
+  }
+  for (Rigidbody* body : bodies_) {
+    if (body->state_ && body->state_->inWorld) impl_->world.removeRigidBody(body->state_->body.get());
+  }
+  // Bodies hold compounds that point at the colliders' shapes: free them first.
+  for (Rigidbody* body : bodies_) {
+    body->state_.reset();
+    body->physics_ = nullptr;
+  }
+  for (Collider* c : colliders_) {
+    c->state_.reset();
+    c->physics_ = nullptr;
+  }
+}
+
+void PhysicsWorld::SetGravity(const Vec3& value) {
+  gravity_ = value;
+  impl_->world.setGravity(ToBt(value));
+  for (Rigidbody* body : bodies_)
+    if (body->state_->inWorld) body->state_->body->activate(true);
+}
+
+void PhysicsWorld::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
+  if (layerA < 0 || layerA > 31 || layerB < 0 || layerB > 31) return;
+  auto set = [&](int row, int column) {
+    if (ignore)
+      matrix_[row] &= ~(1u << column);
+    else
+      matrix_[row] |= 1u << column;
+  };
+  set(layerA, layerB);
+  set(layerB, layerA);
+  filtersChanged_ = true;
+  MarkDirty();
+}
+
+bool PhysicsWorld::GetIgnoreLayerCollision(int layerA, int layerB) const {
+  if (layerA < 0 || layerA > 31 || layerB < 0 || layerB > 31) return false;
+  return !((matrix_[layerA] >> layerB) & 1u);
+}
+
+uint32_t PhysicsWorld::CollisionMask(int layer) const {
+  return layer >= 0 && layer < 32 ? matrix_[layer] : 0;
+}
+
+void PhysicsWorld::ResetLayerCollisions() {
+  matrix_.fill(0xFFFFFFFFu);
+  filtersChanged_ = true;
+  MarkDirty();
+}
+
+int PhysicsWorld::collisionObjectCount() const {
+  return impl_->world.getNumCollisionObjects();
+}
+
+// Entries cache layer bits; after a matrix change they are recomputed and every object is re-added so
+// the broadphase forgets pairs the matrix now forbids.
+void PhysicsWorld::ApplyFilters() {
+  filtersChanged_ = false;
+  for (Collider* c : colliders_) {
+    auto& s = *c->state_;
+    if (!s.object) continue;
+    s.entry.collideMask = CollisionMask(c->layer());
+    impl_->world.removeCollisionObject(s.object.get());
+    impl_->world.addCollisionObject(s.object.get());
+  }
+  for (Rigidbody* body : bodies_)
+    body->state_->needsRebuild = true;
+}
+
+// --- Registration ----------------------------------------------------------------------------------
+
+void PhysicsWorld::AddCollider(Collider& collider) {
+  if (collider.physics_ == this) return;
+  assert(!collider.physics_ && "a collider belongs to one physics world");
+  collider.physics_ = this;
+  collider.state_ = std::make_unique<detail::ColliderState>();
+  collider.state_->transform = &collider.transform();
+  collider.serial_ = nextSerial_++;
+  colliders_.push_back(&collider);
+  MarkDirty();
+}
+
+void PhysicsWorld::RemoveCollider(Collider& collider) {
+  if (collider.physics_ != this) return;
+  Detach(collider);
+  std::erase(colliders_, &collider);
+  collider.state_.reset();
+  collider.physics_ = nullptr;
+  MarkDirty();
+}
+
+void PhysicsWorld::AddBody(Rigidbody& body) {
+  if (body.physics_ == this) return;
+  assert(!body.physics_ && "a body belongs to one physics world");
+  body.physics_ = this;
+  auto state = std::make_unique<detail::BodyState>();
+  state->placeholder = std::make_unique<btSphereShape>(0.05f);
+  state->compound = std::make_unique<btCompoundShape>();
+  btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, state->compound.get());
+  state->body = std::make_unique<btRigidBody>(info);
+  state->entry.kind = Entry::Kind::Body;
+  state->entry.body = &body;
+  state->entry.moving = true;
+  state->body->setUserPointer(&state->entry);
+  state->body->setLinearVelocity(ToBt(body.pendingVelocity_));
+  state->body->setAngularVelocity(ToBt(body.pendingAngularVelocity_));
+  body.state_ = std::move(state);
+  bodies_.push_back(&body);
+  // Colliders below it that were static now move with it.
+  for (Collider* c : colliders_)
+    if (c->state_->placed && c->transform().IsChildOf(body.transform())) Detach(*c);
+  MarkDirty();
+}
+
+void PhysicsWorld::RemoveBody(Rigidbody& body) {
+  if (body.physics_ != this) return;
+  auto& s = *body.state_;
+  DropJointsOf(body);
+  RemoveBodyFromWorld(body);
+  for (Collider* c : colliders_)
+    if (c->state_->owner == &body || c->state_->entry.body == &body) Detach(*c);
+  body.pendingVelocity_ = FromBt(s.body->getLinearVelocity());
+  body.pendingAngularVelocity_ = FromBt(s.body->getAngularVelocity());
+  std::erase(bodies_, &body);
+  body.state_.reset();
+  body.physics_ = nullptr;
+  MarkDirty();
+}
+
+void PhysicsWorld::AddJoint(FixedJoint& joint) {
+  if (joint.physics_ == this) return;
+  joint.physics_ = this;
+  joint.state_ = std::make_unique<detail::JointState>();
+  joints_.push_back(&joint);
+  MarkDirty();
+}
+
+void PhysicsWorld::RemoveJoint(FixedJoint& joint) {
+  if (joint.physics_ != this) return;
+  if (joint.state_->constraint) impl_->world.removeConstraint(joint.state_->constraint.get());
+  std::erase(joints_, &joint);
+  joint.state_.reset();
+  joint.physics_ = nullptr;
+  joint.currentForce_ = 0;
+}
+
+// --- Reconciling the scene with Bullet ---------------------------------------------------------------
+
+void PhysicsWorld::RemoveBodyFromWorld(Rigidbody& body) {
+  auto& s = *body.state_;
+  if (!s.inWorld) return;
+  impl_->world.removeRigidBody(s.body.get());
+  s.inWorld = false;
+  s.needsRebuild = true;
+}
+
+void PhysicsWorld::Detach(Collider& collider) {
+  auto& s = *collider.state_;
+  if (s.owner) {
+    auto& b = *s.owner->state_;
+    RemoveBodyFromWorld(*s.owner);
+    std::erase(b.members, &collider);
+    if (s.build.shape) b.compound->removeChildShape(s.build.shape.get());
+    s.owner = nullptr;
+  }
+  if (s.object) {
+    impl_->world.removeCollisionObject(s.object.get());
+    s.object.reset();
+  }
+  s.entry.body = nullptr;
+  s.placed = false;
+  MarkDirty();
+}
+
+void PhysicsWorld::Place(Collider& collider, Rigidbody* owner) {
+  auto& s = *collider.state_;
+  s.build = detail::ShapeBuild{};
+  collider.BuildShape(s.build);
+  s.placed = true;
+  s.entry.body = owner;
+  if (!s.build.shape) return;  // an empty mesh: nothing to collide with
+  s.build.shape->setUserPointer(&collider);
+  if (owner && !collider.isTrigger && !collider.concave()) {
+    s.owner = owner;
+    owner->state_->members.push_back(&collider);
+    RemoveBodyFromWorld(*owner);
+    return;
+  }
+  // Its own object: static, a trigger, or a mesh riding on a body.
+  s.object = std::make_unique<btCollisionObject>();
+  s.object->setCollisionShape(s.build.shape.get());
+  int flags = s.object->getCollisionFlags();
+  if (collider.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  if (owner) {
+    flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    s.object->setActivationState(DISABLE_DEACTIVATION);
+  } else {
+    flags |= btCollisionObject::CF_STATIC_OBJECT;
+  }
+  s.object->setCollisionFlags(flags);
+  s.entry.kind = Entry::Kind::Collider;
+  s.entry.collider = &collider;
+  s.entry.layerBits = 1u << collider.layer();
+  s.entry.collideMask = CollisionMask(collider.layer());
+  s.entry.moving = owner != nullptr;
+  s.object->setUserPointer(&s.entry);
+  s.object->setWorldTransform(ToBt(collider.ShapePosition(), collider.ShapeRotation()));
+  s.version = collider.transform().version();
+  impl_->world.addCollisionObject(s.object.get());
+}
+
+namespace {
+std::vector<float> BodySignature(const Rigidbody& b) {
+  return {b.mass,
+          b.drag,
+          b.angularDrag,
+          b.useGravity ? 1.0f : 0.0f,
+          b.isKinematic ? 1.0f : 0.0f,
+          b.freezeRotation ? 1.0f : 0.0f,
+          static_cast<float>(b.freezePositionX | b.freezePositionY << 1 | b.freezePositionZ << 2 |
+                             b.freezeRotationX << 3 | b.freezeRotationY << 4 | b.freezeRotationZ << 5)};
+}
+}  // namespace
+
+void PhysicsWorld::RebuildBody(Rigidbody& rb) {
+  auto& s = *rb.state_;
+  RemoveBodyFromWorld(rb);
+  btRigidBody& body = *s.body;
+  const Transform& t = rb.transform();
+  const Vec3 origin = t.position();
+  const Quat rotation = t.rotation();
+  const Quat inverse = glm::inverse(rotation);
+
+  // Centre of mass: the volume-weighted centre of the colliders, so a capsule with a raised centre
+  // stands on its feet.
+  std::vector<btTransform> locals;
+  Vec3 weighted{0};
+  float totalVolume = 0;
+  s.entry.layerBits = 0;
+  s.entry.collideMask = 0;
+  for (Collider* m : s.members) {
+    Vec3 p = inverse * (m->ShapePosition() - origin);
+    Quat q = inverse * m->ShapeRotation();
+    locals.push_back(ToBt(p, q));
+    float volume = std::max(m->state_->build.volume, 1e-6f);
+    weighted += p * volume;
+    totalVolume += volume;
+    s.entry.layerBits |= 1u << m->layer();
+    s.entry.collideMask |= CollisionMask(m->layer());
+  }
+  s.centerOfMass = totalVolume > 0 ? weighted / totalVolume : Vec3(0);
+
+  auto compound = std::make_unique<btCompoundShape>();
+  for (size_t i = 0; i < s.members.size(); ++i) {
+    btTransform local = locals[i];
+    local.setOrigin(local.getOrigin() - ToBt(s.centerOfMass));
+    compound->addChildShape(local, s.members[i]->state_->build.shape.get());
+  }
+  if (s.members.empty()) compound->addChildShape(btTransform::getIdentity(), s.placeholder.get());
+  body.setCollisionShape(compound.get());
+  s.compound = std::move(compound);
+
+  const bool kinematic = rb.isKinematic;
+  const float mass = kinematic ? 0.0f : std::max(rb.mass, 1e-4f);
+  btVector3 inertia(0, 0, 0);
+  if (!kinematic) {
+    if (s.members.size() == 1)
+      s.members[0]->state_->build.shape->calculateLocalInertia(mass, inertia);
+    else
+      s.compound->calculateLocalInertia(mass, inertia);
+  }
+  body.setMassProps(mass, inertia);
+  int flags = body.getCollisionFlags() &
+              ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  body.setCollisionFlags(flags);
+  if (kinematic)
+    body.forceActivationState(DISABLE_DEACTIVATION);
+  else if (body.getActivationState() == DISABLE_DEACTIVATION)
+    body.forceActivationState(ACTIVE_TAG);
+
+  body.setDamping(detail::DragToDamping(rb.drag), detail::DragToDamping(rb.angularDrag));
+  body.setSleepingThresholds(0.1f, 0.1f);
+  body.setLinearFactor(
+      btVector3(rb.freezePositionX ? 0 : 1, rb.freezePositionY ? 0 : 1, rb.freezePositionZ ? 0 : 1));
+  if (rb.freezeRotation)
+    body.setAngularFactor(0);
+  else
+    body.setAngularFactor(
+        btVector3(rb.freezeRotationX ? 0 : 1, rb.freezeRotationY ? 0 : 1, rb.freezeRotationZ ? 0 : 1));
+  int bodyFlags = body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY;
+  if (!rb.useGravity) bodyFlags |= BT_DISABLE_WORLD_GRAVITY;
+  body.setFlags(bodyFlags);
+  if (!rb.useGravity) body.setGravity(btVector3(0, 0, 0));
+
+  btTransform pose = ToBt(origin + rotation * s.centerOfMass, rotation);
+  body.setCenterOfMassTransform(pose);
+  body.setInterpolationWorldTransform(pose);
+  impl_->world.addRigidBody(&body);
+  body.updateInertiaTensor();
+  body.activate(true);
+  s.inWorld = true;
+  s.needsRebuild = false;
+  s.signature = BodySignature(rb);
+  s.version = t.version();
+  s.memberVersions.clear();
+  for (Collider* m : s.members)
+    s.memberVersions.push_back(m->transform().version());
+}
+
+void PhysicsWorld::Reconcile() {
+  if (filtersChanged_) ApplyFilters();
+  for (Rigidbody* body : bodies_)
+    if (BodySignature(*body) != body->state_->signature) body->state_->needsRebuild = true;
+
+  std::vector<float> signature;
+  for (size_t i = 0; i < colliders_.size(); ++i) {
+    Collider& c = *colliders_[i];
+    auto& s = *c.state_;
+    Rigidbody* owner = c.attachedRigidbody();
+    if (owner && owner->physics_ != this) owner = nullptr;
+    signature.clear();
+    Vec3 scale = c.transform().lossyScale();
+    signature.insert(signature.end(), {c.isTrigger ? 1.0f : 0.0f, c.center.x, c.center.y, c.center.z,
+                                       static_cast<float>(c.layer()), scale.x, scale.y, scale.z});
+    c.AppendSignature(signature);
+    if (s.placed && signature == s.signature && s.entry.body == owner) continue;
+    Detach(c);
+    s.signature = signature;
+    Place(c, owner);
+  }
+  for (Rigidbody* body : bodies_)
+    if (body->state_->needsRebuild || !body->state_->inWorld) RebuildBody(*body);
+  dirty_ = false;
+}
+
+// --- Transforms --------------------------------------------------------------------------------------
+
+void PhysicsWorld::SyncTransforms() {
+  if (dirty_ || filtersChanged_) Reconcile();
+  SyncTransformsIn();
+}
+
+void PhysicsWorld::SyncTransformsIn() {
+  for (Collider* c : colliders_) {
+    auto& s = *c->state_;
+    if (!s.object) continue;
+    uint64_t version = s.transform->version();
+    if (version == s.version) continue;
+    s.object->setWorldTransform(ToBt(c->ShapePosition(), c->ShapeRotation()));
+    impl_->world.updateSingleAabb(s.object.get());
+    s.version = version;
+  }
+  for (Rigidbody* rb : bodies_) {
+    auto& s = *rb->state_;
+    if (!s.inWorld) continue;
+    const Transform& t = rb->transform();
+    bool bodyMoved = t.version() != s.version;
+    bool memberMoved = false;
+    for (size_t i = 0; i < s.members.size() && !memberMoved; ++i)
+      memberMoved = s.members[i]->state_->transform->version() != s.memberVersions[i];
+    if (!bodyMoved && !memberMoved) continue;
+    const Vec3 origin = t.position();
+    const Quat rotation = t.rotation();
+    if (memberMoved) {
+      const Quat inverse = glm::inverse(rotation);
+      for (size_t i = 0; i < s.members.size(); ++i) {
+        Collider* m = s.members[i];
+        Vec3 p = inverse * (m->ShapePosition() - origin) - s.centerOfMass;
+        s.compound->updateChildTransform(static_cast<int>(i), ToBt(p, inverse * m->ShapeRotation()),
+                                         i + 1 == s.members.size());
+      }
+    }
+    // Moved by code: a teleport (no velocity from it, also for kinematic bodies).
+    btTransform pose = ToBt(origin + rotation * s.centerOfMass, rotation);
+    s.body->setWorldTransform(pose);
+    s.body->setInterpolationWorldTransform(pose);
+    s.body->activate(true);
+    impl_->world.updateSingleAabb(s.body.get());
+    s.version = t.version();
+    for (size_t i = 0; i < s.members.size(); ++i)
+      s.memberVersions[i] = s.members[i]->transform().version();
+  }
+}
+
+void PhysicsWorld::WriteBack() {
+  std::vector<std::pair<int, Rigidbody*>> moved;
+  for (Rigidbody* rb : bodies_) {
+    auto& s = *rb->state_;
+    if (!s.inWorld) continue;
+    if (s.moved || (!rb->isKinematic && s.body->isActive())) {
+      int depth = 0;
+      for (const Transform* p = rb->transform().parent(); p; p = p->parent())
+        ++depth;
+      moved.push_back({depth, rb});
+    }
+    s.moved = false;
+  }
+  // Parents before children, so a child body's world pose is not shifted by its parent's write.
+  std::stable_sort(moved.begin(), moved.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [depth, rb] : moved) {
+    auto& s = *rb->state_;
+    const btTransform& pose = s.body->getWorldTransform();
+    Quat rotation = FromBt(pose.getRotation());
+    rb->transform().SetPositionAndRotation(FromBt(pose.getOrigin()) - rotation * s.centerOfMass, rotation);
+  }
+  for (auto& [depth, rb] : moved) {
+    auto& s = *rb->state_;
+    s.version = rb->transform().version();
+    for (size_t i = 0; i < s.members.size(); ++i)
+      s.memberVersions[i] = s.members[i]->transform().version();
+  }
+}
+
+// --- The step ----------------------------------------------------------------------------------------
+
+void PhysicsWorld::FixedStep(float dt) {
+  lastStep_ = dt;
+  Reconcile();
+  SyncTransformsIn();
+  // After the transform sync: a joint made this frame takes the bodies' current relative pose (a
+  // grabber moved to the hand just before the joint was added).
+  UpdateJoints(dt);
+  // MovePosition / MoveRotation: kinematic bodies sweep (Bullet derives their velocity from the
+  // change), dynamic ones are placed.
+  for (Rigidbody* rb : bodies_) {
+    auto& s = *rb->state_;
+    if (!s.inWorld || !(s.hasMovePosition || s.hasMoveRotation)) continue;
+    btTransform pose = s.body->getWorldTransform();
+    Quat rotation = s.hasMoveRotation ? glm::normalize(s.moveRotation) : FromBt(pose.getRotation());
+    Vec3 origin = s.hasMovePosition ? s.movePosition
+                                    : FromBt(pose.getOrigin()) - FromBt(pose.getRotation()) * s.centerOfMass;
+    btTransform target = ToBt(origin + rotation * s.centerOfMass, rotation);
+    s.body->setWorldTransform(target);
+    if (!rb->isKinematic) s.body->setInterpolationWorldTransform(target);
+    s.body->activate(true);
+    s.hasMovePosition = s.hasMoveRotation = false;
+    s.moved = true;
+  }
+  impl_->world.stepSimulation(dt, 0, dt);
+  ++stepCount_;
+  WriteBack();
+
+  // Joints that broke in this step let go for good.
+  std::vector<Ref<FixedJoint>> brokeNow;
+  for (FixedJoint* joint : joints_) {
+    auto& js = *joint->state_;
+    if (!js.constraint) continue;
+    joint->currentForce_ = glm::length(FromBt(js.feedback.m_appliedForceBodyA));
+    if (js.constraint->isEnabled()) continue;
+    // Removing it also restores collisions between the two bodies.
+    impl_->world.removeConstraint(js.constraint.get());
+    js.constraint.reset();
+    joint->broken_ = true;
+    joint->currentForce_ = 0;
+    brokeNow.push_back(joint);
+  }
+  for (auto& joint : brokeNow)
+    if (joint) joint->OnJointBreak.Invoke();
+
+  DeliverCallbacks();
+}
+
+// --- Contacts and triggers --------------------------------------------------------------------------
+
+namespace {
+Rigidbody* BodyOf(const Collider&, const detail::ColliderState* s) {
+  if (!s) return nullptr;
+  return s->owner ? s->owner : s->entry.body;
+}
+
+// Calls `hook` on the live components of the collider's object and, when its body sits on another
+// object, of the body's object too.
+template <class Hook>
+void SendTo(SceneObject& object, SceneObject* bodyObject, Hook hook) {
+  auto send = [&](SceneObject& o) {
+    std::vector<Ref<Component>> targets;
+    for (const auto& c : o.components())
+      targets.push_back(c.get());
+    for (auto& target : targets)
+      if (Component* c = target.Get(); c && c->isActiveAndEnabled()) hook(*c);
+  };
+  send(object);
+  if (bodyObject && bodyObject != &object) send(*bodyObject);
+}
+}  // namespace
+
+void PhysicsWorld::DeliverCallbacks() {
+  std::vector<detail::ContactRecord> current;
+  std::unordered_map<uint64_t, size_t> index;
+  btCollisionDispatcher& dispatcher = impl_->dispatcher;
+  const int manifolds = dispatcher.getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    for (int j = 0; j < m->getNumContacts(); ++j) {
+      const btManifoldPoint& pt = m->getContactPoint(j);
+      if (pt.getDistance() > detail::kTouchDistance) continue;
+      Collider* c0 = detail::ColliderOf(o0, pt.m_index0);
+      Collider* c1 = detail::ColliderOf(o1, pt.m_index1);
+      if (!c0 || !c1 || c0 == c1 || !c0->isActiveAndEnabled() || !c1->isActiveAndEnabled()) continue;
+      if (!((matrix_[c0->layer()] >> c1->layer()) & 1u)) continue;
+      Rigidbody* b0 = BodyOf(*c0, c0->state_.get());
+      if (b0 && b0 == BodyOf(*c1, c1->state_.get())) continue;
+      ContactPoint cp;
+      Vec3 onA = FromBt(pt.getPositionWorldOnA()), onB = FromBt(pt.getPositionWorldOnB());
+      cp.point = (onA + onB) * 0.5f;
+      cp.normal = FromBt(pt.m_normalWorldOnB);  // from body1 towards body0
+      cp.separation = pt.getDistance();
+      Collider* a = c0;
+      Collider* b = c1;
+      if (c0->serial_ > c1->serial_) {
+        std::swap(a, b);
+        cp.normal = -cp.normal;
+      }
+      uint64_t key = detail::PairKey(a->serial_, b->serial_);
+      auto [it, added] = index.try_emplace(key, current.size());
+      if (added) {
+        detail::ContactRecord record;
+        record.key = key;
+        record.a = a;
+        record.b = b;
+        record.trigger = a->isTrigger || b->isTrigger;
+        current.push_back(std::move(record));
+      }
+      current[it->second].points.push_back(cp);
+    }
+  }
+
+  std::unordered_set<uint64_t> before;
+  for (const auto& r : impl_->previous)
+    before.insert(r.key);
+  std::vector<detail::ContactRecord> exits;
+  for (auto& r : impl_->previous)
+    if (!r.trigger && !index.count(r.key)) exits.push_back(std::move(r));
+  std::vector<detail::ContactRecord> delivered = current;
+  impl_->previous = std::move(current);
+
+  auto velocityOf = [](Rigidbody* b) { return b ? b->velocity() : Vec3(0); };
+  // Builds the Collision that `self` receives about `other`; flip turns a's view into b's.
+  auto makeCollision = [&](Collider* self, Collider* other, const std::vector<ContactPoint>* points,
+                           bool flip) {
+    Collision collision;
+    Rigidbody* selfBody = self ? BodyOf(*self, self->state_.get()) : nullptr;
+    if (other) {
+      collision.collider = other;
+      collision.rigidbody = BodyOf(*other, other->state_.get());
+      collision.transform = collision.rigidbody ? &collision.rigidbody->transform() : &other->transform();
+      collision.gameObject = &other->object();
+    }
+    collision.relativeVelocity = velocityOf(collision.rigidbody) - velocityOf(selfBody);
+    if (points)
+      for (ContactPoint cp : *points) {
+        if (flip) cp.normal = -cp.normal;
+        cp.thisCollider = self;
+        cp.otherCollider = other;
+        collision.contacts.push_back(cp);
+      }
+    return collision;
+  };
+  auto bodyObjectOf = [](Collider* c) -> SceneObject* {
+    Rigidbody* b = BodyOf(*c, c->state_.get());
+    return b ? &b->object() : nullptr;
+  };
+
+  for (auto& r : delivered) {
+    const bool entered = !before.count(r.key);
+    if (r.trigger) {
+      if (!entered) continue;
+      for (int side = 0; side < 2; ++side) {
+        Collider* self = side == 0 ? r.a.Get() : r.b.Get();
+        Collider* other = side == 0 ? r.b.Get() : r.a.Get();
+        if (!self || !other || !self->isActiveAndEnabled()) continue;
+        Ref<Collider> otherRef = other;
+        SendTo(self->object(), bodyObjectOf(self), [&](Component& c) {
+          if (Collider* o = otherRef.Get()) c.OnTriggerEnter(*o);
+        });
+      }
+      continue;
+    }
+    for (int side = 0; side < 2; ++side) {
+      Collider* self = side == 0 ? r.a.Get() : r.b.Get();
+      Collider* other = side == 0 ? r.b.Get() : r.a.Get();
+      if (!self || !self->isActiveAndEnabled()) continue;
+      Collision collision = makeCollision(self, other, &r.points, side == 1);
+      SendTo(self->object(), bodyObjectOf(self), [&](Component& c) { c.OnCollisionStay(collision); });
+    }
+  }
+  for (auto& r : exits) {
+    for (int side = 0; side < 2; ++side) {
+      Collider* self = side == 0 ? r.a.Get() : r.b.Get();
+      Collider* other = side == 0 ? r.b.Get() : r.a.Get();
+      if (!self || !self->isActiveAndEnabled()) continue;
+      Collision collision = makeCollision(self, other, nullptr, side == 1);
+      SendTo(self->object(), bodyObjectOf(self), [&](Component& c) { c.OnCollisionExit(collision); });
+    }
+  }
+}
+
+// --- Joints -----------------------------------------------------------------------------------------
+
+void PhysicsWorld::DropJointsOf(Rigidbody& body) {
+  btRigidBody* rb = body.state_->body.get();
+  for (FixedJoint* joint : joints_) {
+    auto& js = *joint->state_;
+    if (js.constraint && (js.a == rb || js.b == rb)) {
+      impl_->world.removeConstraint(js.constraint.get());
+      js.constraint.reset();
+    }
+  }
+}
+
+void PhysicsWorld::UpdateJoints(float dt) {
+  for (FixedJoint* joint : joints_) {
+    auto& js = *joint->state_;
+    if (joint->broken_) continue;
+    Rigidbody* own = nullptr;
+    for (Rigidbody* b : joint->GetComponents<Rigidbody>())
+      if (b->physics_ == this && b->state_->inWorld) own = b;
+    Rigidbody* other = joint->connectedBody.Get();
+    if (other && (other->physics_ != this || !other->state_->inWorld)) other = nullptr;
+    btRigidBody* a = own ? own->state_->body.get() : nullptr;
+    btRigidBody* b = other ? other->state_->body.get() : nullptr;
+    bool wantsWorld = !joint->connectedBody;  // unset: held to the world; set but not live: not held
+    if (js.constraint && (js.a != a || js.b != b)) {
+      impl_->world.removeConstraint(js.constraint.get());
+      js.constraint.reset();
+    }
+    if (!a || (!b && !wantsWorld) || a == b) continue;
+    if (!js.constraint) {
+      btTransform poseA = a->getWorldTransform();
+      btRigidBody& bodyB = b ? *b : btTypedConstraint::getFixedBody();
+      btTransform frameB = b ? b->getWorldTransform().inverse() * poseA : poseA;
+      js.constraint = std::make_unique<btFixedConstraint>(*a, bodyB, btTransform::getIdentity(), frameB);
+      js.constraint->setJointFeedback(&js.feedback);
+      js.a = a;
+      js.b = b;
+      impl_->world.addConstraint(js.constraint.get(), !joint->enableCollision);
+    }
+    float threshold =
+        std::isfinite(joint->breakForce) ? std::max(joint->breakForce, 0.0f) * dt : SIMD_INFINITY;
+    js.constraint->setBreakingImpulseThreshold(threshold);
+  }
+}
+
+// --- Queries ----------------------------------------------------------------------------------------
+
+namespace {
+struct QueryFilter {
+  uint32_t mask;
+  bool triggers;
+  bool Accept(const Collider* c) const {
+    return c && c->isActiveAndEnabled() && ((mask >> c->layer()) & 1u) && (triggers || !c->isTrigger);
+  }
+  bool MayHit(btBroadphaseProxy* proxy) const {
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    auto* entry = static_cast<const Entry*>(object->getUserPointer());
+    return entry && (entry->layerBits & mask);
+  }
+};
+
+Vec3 HitNormal(const btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) {
+  btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                   : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+  return glm::normalize(FromBt(n));
+}
+
+int ChildIndex(const btCollisionWorld::LocalRayResult& r) {
+  return r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+}
+
+struct ClosestRay final : btCollisionWorld::RayResultCallback {
+  explicit ClosestRay(QueryFilter f) : filter(f) { m_flags = btTriangleRaycastCallback::kF_FilterBackfaces; }
+  QueryFilter filter;
+  Collider* collider = nullptr;
+  Vec3 normal{0};
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.MayHit(proxy); }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    Collider* c = detail::ColliderOf(r.m_collisionObject, ChildIndex(r));
+    if (!filter.Accept(c) || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    m_collisionObject = r.m_collisionObject;
+    collider = c;
+    normal = HitNormal(r, normalInWorldSpace);
+    return r.m_hitFraction;
+  }
+};
+
+struct AllRay final : btCollisionWorld::RayResultCallback {
+  explicit AllRay(QueryFilter f) : filter(f) { m_flags = btTriangleRaycastCallback::kF_FilterBackfaces; }
+  QueryFilter filter;
+  struct Hit {
+    Collider* collider;
+    float fraction;
+    Vec3 normal;
+  };
+  std::vector<Hit> hits;  // one per collider, its nearest, in the order Bullet reported them
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.MayHit(proxy); }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    Collider* c = detail::ColliderOf(r.m_collisionObject, ChildIndex(r));
+    if (!filter.Accept(c)) return m_closestHitFraction;
+    m_collisionObject = r.m_collisionObject;
+    auto it = std::find_if(hits.begin(), hits.end(), [&](const Hit& h) { return h.collider == c; });
+    if (it == hits.end())
+      hits.push_back({c, r.m_hitFraction, HitNormal(r, normalInWorldSpace)});
+    else if (r.m_hitFraction < it->fraction)
+      *it = {c, r.m_hitFraction, HitNormal(r, normalInWorldSpace)};
+    return m_closestHitFraction;  // stays 1: keep every hit coming
+  }
+};
+
+struct Overlap final : btCollisionWorld::ContactResultCallback {
+  Overlap(QueryFilter f, const btCollisionObject* p) : filter(f), probe(p) {}
+  QueryFilter filter;
+  const btCollisionObject* probe;
+  std::vector<Collider*> found;
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.MayHit(proxy); }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                           const btCollisionObjectWrapper* w1, int, int) override {
+    // Some algorithms also report near misses (positive distance): only touching counts.
+    if (cp.getDistance() > 1e-4f) return 0;
+    const btCollisionObjectWrapper* other = w0->getCollisionObject() == probe ? w1 : w0;
+    Collider* c = detail::ColliderOf(other->getCollisionObject(), other->getCollisionShape());
+    if (filter.Accept(c) && std::find(found.begin(), found.end(), c) == found.end()) found.push_back(c);
+    return 0;
+  }
+};
+
+RaycastHit MakeHit(Collider* c, const Vec3& origin, const Vec3& direction, float length, float fraction,
+                   const Vec3& normal) {
+  RaycastHit hit;
+  hit.distance = fraction * length;
+  hit.point = origin + direction * hit.distance;
+  hit.normal = normal;
+  hit.collider = c;
+  hit.rigidbody = c->attachedRigidbody();
+  hit.transform = hit.rigidbody ? &hit.rigidbody->transform() : &c->transform();
+  return hit;
+}
+}  // namespace
+
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance,
+                           uint32_t layerMask, QueryTriggers triggers) {
+  float lengthOfDirection = glm::length(direction);
+  if (!(lengthOfDirection > 1e-12f) || !(maxDistance > 0)) return false;
+  SyncTransforms();
+  Vec3 dir = direction / lengthOfDirection;
+  float length = std::min(maxDistance, kMaxRayLength);
+  QueryFilter filter{layerMask, triggers == QueryTriggers::Collide ||
+                                    (triggers == QueryTriggers::UseGlobal && queriesHitTriggers)};
+  ClosestRay callback(filter);
+  impl_->world.rayTest(ToBt(origin), ToBt(origin + dir * length), callback);
+  if (!callback.collider) return false;
+  if (hit)
+    *hit = MakeHit(callback.collider, origin, dir, length, callback.m_closestHitFraction, callback.normal);
+  return true;
+}
+
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                                 uint32_t layerMask, QueryTriggers triggers) {
+  std::vector<RaycastHit> out;
+  float lengthOfDirection = glm::length(direction);
+  if (!(lengthOfDirection > 1e-12f) || !(maxDistance > 0)) return out;
+  SyncTransforms();
+  Vec3 dir = direction / lengthOfDirection;
+  float length = std::min(maxDistance, kMaxRayLength);
+  QueryFilter filter{layerMask, triggers == QueryTriggers::Collide ||
+                                    (triggers == QueryTriggers::UseGlobal && queriesHitTriggers)};
+  AllRay callback(filter);
+  impl_->world.rayTest(ToBt(origin), ToBt(origin + dir * length), callback);
+  for (const auto& h : callback.hits)
+    out.push_back(MakeHit(h.collider, origin, dir, length, h.fraction, h.normal));
+  return out;
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float radius, uint32_t layerMask,
+                                                   QueryTriggers triggers) {
+  if (!(radius > 0)) return {};
+  SyncTransforms();
+  btSphereShape shape(radius);
+  btCollisionObject probe;
+  probe.setCollisionShape(&shape);
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+  QueryFilter filter{layerMask, triggers == QueryTriggers::Collide ||
+                                    (triggers == QueryTriggers::UseGlobal && queriesHitTriggers)};
+  Overlap callback(filter, &probe);
+  impl_->world.contactTest(&probe, callback);
+  return callback.found;
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapBox(const Vec3& center, const Vec3& halfExtents,
+                                                const Quat& rotation, uint32_t layerMask,
+                                                QueryTriggers triggers) {
+  Vec3 half = glm::abs(halfExtents);
+  if (!(half.x > 0 && half.y > 0 && half.z > 0)) return {};
+  SyncTransforms();
+  auto shape = detail::MakeBox(half);
+  btCollisionObject probe;
+  probe.setCollisionShape(shape.get());
+  probe.setWorldTransform(ToBt(center, glm::normalize(rotation)));
+  QueryFilter filter{layerMask, triggers == QueryTriggers::Collide ||
+                                    (triggers == QueryTriggers::UseGlobal && queriesHitTriggers)};
+  Overlap callback(filter, &probe);
+  impl_->world.contactTest(&probe, callback);
+  return callback.found;
+}
+
+}  // namespace wf

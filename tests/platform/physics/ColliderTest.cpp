@@ -1,0 +1,122 @@
+// Compound bodies, mesh colliders, and the scene-data descriptions of the physics components.
+#include "platform/core/TypeRegistry.h"
+#include "platform/physics/FixedJoint.h"
+#include "platform/physics/LayerMaskCodec.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/PhysicsFixture.h"
+
+namespace wf {
+namespace {
+
+using test::ContactRecorder;
+using test::PhysicsTest;
+
+TEST_F(PhysicsTest, ABodyMovesWithTheCollidersOfItsChildrenAndBothHearItsContacts) {
+  Ground();
+  SceneObject& root = Object("Walker", {0, 4, 0});
+  Rigidbody& body = Body(root, 10);
+  body.freezeRotation = true;
+  auto& rootLog = root.AddComponent<ContactRecorder>();
+  SceneObject& foot = world.CreateObject("Foot", root);
+  foot.transform().SetLocalPosition({0, -1, 0});
+  SphereCollider& footShape = Sphere(foot, 0.5f);
+  auto& footLog = foot.AddComponent<ContactRecorder>();
+  SceneObject& head = world.CreateObject("Head", root);
+  head.transform().SetLocalPosition({0, 1, 0});
+  Box(head, {1, 1, 1});
+
+  Frames(120);
+  EXPECT_NEAR(footShape.bounds().min().y, 0.0f, 0.03f) << "the foot stands on the ground";
+  EXPECT_NEAR(root.transform().position().y, 1.5f, 0.03f);
+  EXPECT_NEAR(head.transform().position().y, 2.5f, 0.03f) << "the head rode along";
+  EXPECT_EQ(footShape.attachedRigidbody(), &body);
+  ASSERT_FALSE(footLog.stays.empty());
+  ASSERT_FALSE(rootLog.stays.empty()) << "the body's object hears its child's contacts";
+  EXPECT_EQ(rootLog.stays.back().other, "Ground");
+}
+
+TEST_F(PhysicsTest, ABallLandsOnAMeshAndRaysSeeOnlyItsFrontFaces) {
+  SceneObject& floor = Object("Floor", {0, 0, 0});
+  auto& mesh = floor.AddComponent<MeshCollider>();
+  // A 20 x 20 quad at y = 0 whose front faces up.
+  mesh.SetMesh({{-10, 0, -10}, {-10, 0, 10}, {10, 0, -10}, {10, 0, 10}}, {0, 1, 2, 2, 1, 3});
+  SceneObject& ball = Object("Ball", {1, 3, 1});
+  SphereCollider& sphere = Sphere(ball, 0.5f);
+  Body(ball);
+  Frames(100);
+  EXPECT_NEAR(sphere.bounds().min().y, 0.0f, 0.05f);
+  EXPECT_TRUE(physics.Raycast({5, 5, 5}, {0, -1, 0}, nullptr, 10));
+  EXPECT_FALSE(physics.Raycast({5, -5, 5}, {0, 1, 0}, nullptr, 10));
+  EXPECT_NEAR(mesh.bounds().extents.x, 10.0f, 1e-5f);
+}
+
+TEST(PhysicsDescriptions, SceneDataSetsEveryComponentsFields) {
+  World world;
+  struct Case {
+    const char* type;
+    const char* field;
+    const char* json;
+  };
+  const Case cases[] = {
+      {"BoxCollider", "size", "[1,2,3]"},
+      {"BoxCollider", "isTrigger", "true"},
+      {"BoxCollider", "center", "[0,1,0]"},
+      {"SphereCollider", "radius", "0.25"},
+      {"CapsuleCollider", "height", "3"},
+      {"CapsuleCollider", "direction", "2"},
+      {"MeshCollider", "indices", "[0,1,2]"},
+      {"MeshCollider", "vertices", "[[0,0,0],[0,0,1],[1,0,0]]"},
+      {"TerrainCollider", "heights", "[0,1,2,3]"},
+      {"TerrainCollider", "cellSize", "2"},
+      {"Rigidbody", "mass", "80"},
+      {"Rigidbody", "isKinematic", "true"},
+      {"Rigidbody", "freezeRotation", "true"},
+      {"FixedJoint", "breakForce", "100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << "." << c.field);
+    const TypeInfo* info = TypeRegistry::Get().Find(c.type);
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(info->isComponent && info->create);
+    const FieldInfo* field = info->FindField(c.field);
+    ASSERT_NE(field, nullptr);
+    std::unique_ptr<Object> instance = info->create();
+    Diagnostics diagnostics;
+    LoadContext ctx(world, diagnostics, "scene.json");
+    Json value = Json::parse(c.json);
+    ASSERT_TRUE(field->read(instance.get(), value, ctx)) << diagnostics.ToString();
+    EXPECT_EQ(field->write(instance.get()), value);
+  }
+}
+
+TEST(PhysicsDescriptions, LayerMasksReadAsNumbersOrLayerListsAndBadOnesAreReported) {
+  World world;
+  struct Case {
+    const char* json;
+    bool ok;
+    uint32_t bits;
+  };
+  const Case cases[] = {
+      {"[0, 11, 13]", true, (1u << 0) | (1u << 11) | (1u << 13)},
+      {"8192", true, 8192},
+      {"[]", true, 0},
+      {"[32]", false, 0},
+      {"\"Ground\"", false, 0},
+  };
+  for (const Case& c : cases) {
+    Diagnostics diagnostics;
+    LoadContext ctx(world, diagnostics, "scene.json");
+    LayerMask mask;
+    EXPECT_EQ(Codec<LayerMask>::Read(Json::parse(c.json), mask, ctx), c.ok) << c.json;
+    EXPECT_EQ(diagnostics.ok(), c.ok) << c.json;
+    if (c.ok) {
+      EXPECT_EQ(mask.value, c.bits) << c.json;
+    }
+  }
+  EXPECT_EQ(LayerMask::GetMask({0, 11, 13}).value, (1u << 0) | (1u << 11) | (1u << 13));
+  EXPECT_TRUE(LayerMask::GetMask({13}).Contains(13));
+  EXPECT_FALSE(LayerMask::GetMask({13}).Contains(12));
+}
+
+}  // namespace
+}  // namespace wf
