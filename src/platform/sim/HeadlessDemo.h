@@ -11,7 +11,7 @@ namespace wf {
 struct HeadlessDemoOptions {
   std::string prefsPath;  // empty: the player's store (PreferenceStore::DefaultPath)
   uint64_t seed = 1;
-  float seconds = 5;        // game seconds to run, > 0
+  float seconds = 8;        // game seconds to run, > 0
   float frameStep = 0.05f;  // seconds per frame
   std::string assetRoot;    // empty: the bundled assets
   int maxLogLines = 20;     // log lines printed; the rest are counted in the summary
