@@ -24,4 +24,17 @@ void Diagnostics::Append(const Diagnostics& other) {
   errors_.insert(errors_.end(), other.errors_.begin(), other.errors_.end());
 }
 
+std::string JsonPointerSegment(std::string_view key) {
+  std::string out;
+  for (char c : key) {
+    if (c == '~')
+      out += "~0";
+    else if (c == '/')
+      out += "~1";
+    else
+      out += c;
+  }
+  return out;
+}
+
 }  // namespace wf

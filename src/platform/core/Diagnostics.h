@@ -3,9 +3,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wf {
+
+// One JSON pointer segment, escaped ("a/b" -> "a~1b"), so a key with a slash still names one segment.
+std::string JsonPointerSegment(std::string_view key);
 
 struct Diagnostic {
   std::string file;

@@ -32,7 +32,7 @@ Vec3 ToEuler(const Quat& q) {
   sx = std::clamp(sx, -1.0f, 1.0f);
   float x = std::asin(sx);
   float y, z;
-  if (std::abs(sx) < 0.9999f) {
+  if (std::abs(sx) < 0.999999f) {
     y = std::atan2(m[2][0], m[2][2]);
     z = std::atan2(m[0][1], m[1][1]);
   } else {
@@ -47,8 +47,9 @@ Quat LookRotation(const Vec3& forward, const Vec3& up) {
   Vec3 f = Normalized(forward);
   if (Length(f) < 1e-6f) return IdentityRotation();
   Vec3 r = Cross(up, f);
-  if (Length(r) < 1e-6f) r = Cross(Vectors::forward, f);
-  if (Length(r) < 1e-6f) r = Vectors::right;
+  // Looking along `up` itself: take the limit of looking almost that way, tilted towards +Z.
+  if (Length(r) < 1e-6f) r = Cross(up, f + Vectors::forward * 1e-3f);
+  if (Length(r) < 1e-9f) r = Vectors::right;
   r = Normalized(r);
   Vec3 u = Cross(f, r);
   glm::mat3 m(r, u, f);

@@ -233,8 +233,10 @@ bool SceneManager::Advance(Job& job) {
         if (old && old != world_.persistentScene_ && old != job.scene) world_.UnloadScene(*old);
         world_.SetActiveScene(*job.scene);
         world_.ResetLevelTime();
+        std::vector<SceneObject*> roots;
         for (const Ref<SceneObject>& root : job.builder->roots())
-          if (SceneObject* o = root.Get()) world_.ActivateObject(*o);
+          if (SceneObject* o = root.Get()) roots.push_back(o);
+        world_.ActivateObjects(roots);
         job.builder.reset();
         job.stage = Stage::Done;
         op.progress = 1.0f;

@@ -6,6 +6,14 @@
 
 namespace wf {
 
+namespace {
+// Every transform write takes a fresh stamp; a transform's version is the newest stamp along its
+// parent chain, so any move of it or an ancestor, or a re-parent, gives a version never seen before.
+uint64_t g_transformStamp = 0;
+}  // namespace
+
+uint64_t Transform::globalVersion() { return g_transformStamp; }
+
 Vec3 Transform::position() const {
   if (!parent_) return localPosition_;
   return parent_->TransformPoint(localPosition_);
@@ -36,17 +44,17 @@ void Transform::SetPositionAndRotation(const Vec3& worldPosition, const Quat& wo
 
 void Transform::SetLocalPosition(const Vec3& value) {
   localPosition_ = value;
-  ++version_;
+  version_ = ++g_transformStamp;
 }
 
 void Transform::SetLocalRotation(const Quat& value) {
   localRotation_ = glm::normalize(value);
-  ++version_;
+  version_ = ++g_transformStamp;
 }
 
 void Transform::SetLocalScale(const Vec3& value) {
   localScale_ = value;
-  ++version_;
+  version_ = ++g_transformStamp;
 }
 
 Vec3 Transform::Forward() const { return rotation() * Vectors::forward; }
@@ -98,7 +106,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
     SetPosition(worldPosition);
     SetRotation(worldRotation);
   }
-  ++version_;
+  version_ = ++g_transformStamp;
   if (wasActive != object().activeInHierarchy()) object().world().RefreshSubtree(object());
 }
 
@@ -125,6 +133,6 @@ bool Transform::IsChildOf(const Transform& other) const {
   return false;
 }
 
-uint64_t Transform::version() const { return version_ + (parent_ ? parent_->version() : 0); }
+uint64_t Transform::version() const { return parent_ ? std::max(version_, parent_->version()) : version_; }
 
 }  // namespace wf

@@ -133,15 +133,7 @@ std::string LoadContext::jsonPath() const {
   std::string out;
   for (const std::string& segment : path_) {
     out += '/';
-    // JSON pointer escapes, so a key with a slash still names one segment.
-    for (char c : segment) {
-      if (c == '~')
-        out += "~0";
-      else if (c == '/')
-        out += "~1";
-      else
-        out += c;
-    }
+    out += JsonPointerSegment(segment);
   }
   return out;
 }

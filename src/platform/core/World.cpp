@@ -78,7 +78,8 @@ Vec3 RandomSource::InsideUnitSphere() {
 // Log
 
 void LogSink::Write(std::string text, double time) {
-  if (capacity_ && lines_.size() >= capacity_) lines_.erase(lines_.begin(), lines_.begin() + capacity_ / 2);
+  if (capacity_ && lines_.size() >= capacity_)
+    lines_.erase(lines_.begin(), lines_.begin() + static_cast<long>(std::max<size_t>(1, capacity_ / 2)));
   lines_.push_back({time, std::move(text)});
   const Line& line = lines_.back();
   for (size_t i = 0; i < listeners_.size(); ++i) listeners_[i].second(line);
@@ -233,6 +234,16 @@ void World::ActivateObject(SceneObject& root) {
   RefreshSubtree(root);
 }
 
+void World::ActivateObjects(const std::vector<SceneObject*>& roots) {
+  std::vector<Ref<SceneObject>> live;
+  for (SceneObject* root : roots) {
+    root->constructing_ = false;
+    live.emplace_back(root);
+  }
+  for (const Ref<SceneObject>& root : live)
+    if (SceneObject* o = root.Get()) RefreshSubtree(*o);
+}
+
 void World::DontDestroyOnLoad(SceneObject& object) {
   SceneObject* root = &object;
   while (SceneObject* p = root->parentObject()) root = p;
@@ -244,10 +255,15 @@ void World::NotifyComponentAdded(Component& component) {
 }
 
 void World::RefreshSubtree(SceneObject& object) {
-  bool active = object.activeInHierarchy();
-  // Index loops: hooks may add components or children while we walk.
-  for (size_t i = 0; i < object.components_.size(); ++i) RefreshComponent(*object.components_[i], active);
-  for (int i = 0; i < object.childCount(); ++i) RefreshSubtree(object.child(i));
+  // Hooks may add components, re-parent children or switch this object off while we walk: re-read the
+  // activity before each component, and walk a snapshot of the children that are still ours.
+  for (size_t i = 0; i < object.components_.size(); ++i)
+    RefreshComponent(*object.components_[i], object.activeInHierarchy());
+  std::vector<Ref<SceneObject>> children;
+  children.reserve(object.childCount());
+  for (int i = 0; i < object.childCount(); ++i) children.emplace_back(&object.child(i));
+  for (const Ref<SceneObject>& child : children)
+    if (SceneObject* c = child.Get(); c && c->parentObject() == &object) RefreshSubtree(*c);
 }
 
 void World::RefreshComponent(Component& c, bool objectActive) {
@@ -277,7 +293,7 @@ void World::Destroy(SceneObject& target, float delay) {
     delayedDestroys_.push_back({Ref<SceneObject>(target), time_.time + delay});
     return;
   }
-  if (!inFrame_) {
+  if (!inFrame_ && destroyDepth_ == 0) {
     DestroyNow(target);
     return;
   }
@@ -297,6 +313,7 @@ void World::DestroyImmediate(SceneObject& target) { DestroyNow(target); }
 
 void World::DestroyNow(SceneObject& target) {
   if (target.destroyed_) return;
+  ++destroyDepth_;
   std::vector<SceneObject*> subtree;
   target.CollectSubtree(subtree);
   // Disable first (while the hierarchy is intact), then the destroy hooks, then free.
@@ -311,7 +328,9 @@ void World::DestroyNow(SceneObject& target) {
     }
   for (SceneObject* o : subtree)
     for (auto& [type, system] : systems_) system->OnObjectDestroyed(*o);
-  std::erase_if(startQueue_, [&](Component* c) { return c->object_->destroyed_; });
+  // Null out rather than erase: RunPendingStarts may be walking the queue by index right now.
+  for (Component*& c : startQueue_)
+    if (c && c->object_->destroyed_) c = nullptr;
   if (!iteratingRoutines_) RemoveFinishedRoutines();
   target.transform().SetParent(nullptr, false);
   // Children first, so no object outlives its parent.
@@ -320,6 +339,9 @@ void World::DestroyNow(SceneObject& target) {
     objects_[o->index_].reset();
   }
   needsCompaction_ = true;
+  --destroyDepth_;
+  // Destroys asked for by the hooks above (a child taking its parent with it) run now, between frames.
+  if (destroyDepth_ == 0 && !inFrame_ && !flushing_ && !destroyQueue_.empty()) FlushDestroys();
 }
 
 void World::FlushDestroys() {
@@ -337,6 +359,7 @@ void World::FlushDestroys() {
     }
   }
   // Index loop: OnDestroy hooks may destroy more.
+  flushing_ = true;
   for (size_t i = 0; i < destroyQueue_.size(); ++i) {
     Object* target = destroyQueue_[i].Get();
     if (!target) continue;
@@ -348,12 +371,13 @@ void World::FlushDestroys() {
       c->destroyed_ = true;
       if (c->awake_) c->OnDestroy();
       StopRoutines(*c);
-      std::erase(startQueue_, c);
+      std::replace(startQueue_.begin(), startQueue_.end(), c, static_cast<Component*>(nullptr));
       auto& list = c->object_->components_;
       std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
     }
   }
   destroyQueue_.clear();
+  flushing_ = false;
 }
 
 void World::CompactObjects() {
@@ -489,6 +513,7 @@ void World::RunPendingStarts() {
   // Index loop: a Start may create objects whose components join the queue.
   for (size_t i = 0; i < startQueue_.size(); ++i) {
     Component* c = startQueue_[i];
+    if (!c) continue;
     c->startQueued_ = false;
     if (c->started_ || !c->live_ || c->destroyed_) continue;
     c->started_ = true;

@@ -174,6 +174,8 @@ class World {
 
   // --- Engine internals used by SceneObject, Component, the loader and the scene manager -----------
   void ActivateObject(SceneObject& root);          // a constructed root goes live
+  // Several roots go live together (a scene): every one is findable before the first Awake runs.
+  void ActivateObjects(const std::vector<SceneObject*>& roots);
   void NotifyComponentAdded(Component& component);
   // Scenes are owned by the World; the SceneManager creates them, makes one active and unloads the
   // old one (which destroys its root objects now).
@@ -225,6 +227,8 @@ class World {
   bool inFrame_ = false;
   bool needsCompaction_ = false;
   bool iteratingRoutines_ = false;
+  int destroyDepth_ = 0;   // DestroyNow calls in progress; destroys asked for meanwhile are queued
+  bool flushing_ = false;
   World* previousCurrent_ = nullptr;
 };
 

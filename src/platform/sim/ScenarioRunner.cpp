@@ -177,14 +177,7 @@ std::string Pointer(std::initializer_list<std::string_view> segments) {
   std::string out;
   for (std::string_view s : segments) {
     out += '/';
-    for (char c : s) {
-      if (c == '~')
-        out += "~0";
-      else if (c == '/')
-        out += "~1";
-      else
-        out += c;
-    }
+    out += JsonPointerSegment(s);
   }
   return out;
 }
