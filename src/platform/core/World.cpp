@@ -81,7 +81,7 @@ void LogSink::Write(std::string text, double time) {
   if (capacity_ && lines_.size() >= capacity_)
     lines_.erase(lines_.begin(), lines_.begin() + static_cast<long>(std::max<size_t>(1, capacity_ / 2)));
   lines_.push_back({time, std::move(text)});
-  const Line& line = lines_.back();
+  const Line line = lines_.back();  // a copy: a listener that logs may grow lines_
   for (size_t i = 0; i < listeners_.size(); ++i) listeners_[i].second(line);
 }
 
@@ -174,7 +174,11 @@ void World::SetActiveScene(Scene& scene) {
 
 void World::UnloadScene(Scene& scene) {
   assert(&scene != persistentScene_ && "the persistent scene is never unloaded");
-  for (SceneObject* root : scene.RootObjects(*this)) DestroyNow(*root);
+  BusyScope busy(*this);
+  std::vector<Ref<SceneObject>> roots;
+  for (SceneObject* root : scene.RootObjects(*this)) roots.emplace_back(root);
+  for (const Ref<SceneObject>& root : roots)
+    if (SceneObject* o = root.Get()) DestroyNow(*o);
   scene.loaded_ = false;
   if (activeScene_ == &scene) activeScene_ = nullptr;
   // Keep the Scene itself while anything might still point at it; it is small.
@@ -229,12 +233,21 @@ SceneObject& World::Instantiate(const Template& tmpl, const Vec3& position, cons
   return *root;
 }
 
+World::BusyScope::BusyScope(World& w) : world(w) { ++world.busy_; }
+
+World::BusyScope::~BusyScope() {
+  if (--world.busy_ == 0 && !world.inFrame_ && !world.flushing_ && !world.destroyQueue_.empty())
+    world.FlushDestroys();
+}
+
 void World::ActivateObject(SceneObject& root) {
+  BusyScope busy(*this);
   root.constructing_ = false;
   RefreshSubtree(root);
 }
 
 void World::ActivateObjects(const std::vector<SceneObject*>& roots) {
+  BusyScope busy(*this);
   std::vector<Ref<SceneObject>> live;
   for (SceneObject* root : roots) {
     root->constructing_ = false;
@@ -255,6 +268,7 @@ void World::NotifyComponentAdded(Component& component) {
 }
 
 void World::RefreshSubtree(SceneObject& object) {
+  BusyScope busy(*this);
   // Hooks may add components, re-parent children or switch this object off while we walk: re-read the
   // activity before each component, and walk a snapshot of the children that are still ours.
   for (size_t i = 0; i < object.components_.size(); ++i)
@@ -293,7 +307,7 @@ void World::Destroy(SceneObject& target, float delay) {
     delayedDestroys_.push_back({Ref<SceneObject>(target), time_.time + delay});
     return;
   }
-  if (!inFrame_ && destroyDepth_ == 0) {
+  if (!inFrame_ && busy_ == 0) {
     DestroyNow(target);
     return;
   }
@@ -306,14 +320,14 @@ void World::Destroy(Component& target) {
   assert(dynamic_cast<Transform*>(&target) == nullptr && "a Transform goes with its object");
   if (target.destroyed_) return;
   destroyQueue_.push_back(Ref<Object>(static_cast<Object*>(&target)));
-  if (!inFrame_) FlushDestroys();
+  if (!inFrame_ && busy_ == 0 && !flushing_) FlushDestroys();
 }
 
 void World::DestroyImmediate(SceneObject& target) { DestroyNow(target); }
 
 void World::DestroyNow(SceneObject& target) {
   if (target.destroyed_) return;
-  ++destroyDepth_;
+  BusyScope busy(*this);
   std::vector<SceneObject*> subtree;
   target.CollectSubtree(subtree);
   // Disable first (while the hierarchy is intact), then the destroy hooks, then free.
@@ -327,7 +341,7 @@ void World::DestroyNow(SceneObject& target) {
       if (c.awake_) c.OnDestroy();
     }
   for (SceneObject* o : subtree)
-    for (auto& [type, system] : systems_) system->OnObjectDestroyed(*o);
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->OnObjectDestroyed(*o);
   // Null out rather than erase: RunPendingStarts may be walking the queue by index right now.
   for (Component*& c : startQueue_)
     if (c && c->object_->destroyed_) c = nullptr;
@@ -339,9 +353,7 @@ void World::DestroyNow(SceneObject& target) {
     objects_[o->index_].reset();
   }
   needsCompaction_ = true;
-  --destroyDepth_;
-  // Destroys asked for by the hooks above (a child taking its parent with it) run now, between frames.
-  if (destroyDepth_ == 0 && !inFrame_ && !flushing_ && !destroyQueue_.empty()) FlushDestroys();
+  // Destroys asked for by the hooks above (a child taking its parent with it) run when `busy` ends.
 }
 
 void World::FlushDestroys() {
@@ -546,10 +558,11 @@ void World::Step(float unscaledDt) {
   time_.unscaledTime += unscaledDt;
   time_.time += time_.deltaTime;
 
-  for (auto& [type, system] : systems_) system->BeginFrame(unscaledDt);
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->BeginFrame(unscaledDt);
   RunPendingStarts();
 
-  physicsAccumulator_ += time_.deltaTime;
+  // After a long hitch, catch up at most a quarter second of physics rather than stall for seconds.
+  physicsAccumulator_ = std::min(physicsAccumulator_ + time_.deltaTime, 0.25);
   const double step = time_.fixedDeltaTime;
   while (step > 0 && physicsAccumulator_ + kTimeEpsilon >= step) {
     physicsAccumulator_ -= step;

@@ -8,7 +8,8 @@
 //      FixedUpdate hooks, systems' FixedStep        8. delayed destroys that came due, then deferred
 //      (the simulation step and its collision          destroys, then a requested scene change
 //      and trigger callbacks)                       9. systems' EndFrame (audio)
-//   4. Update hooks, then systems' FrameUpdate (navigation agents)
+//   4. pending Starts again (objects made by physics callbacks), Update hooks, then systems'
+//      FrameUpdate (navigation agents)
 // Rendering reads the world after Step returns.
 //
 // Everything runs on one thread. One World is current at a time (the static facades Time, Random and
@@ -227,8 +228,15 @@ class World {
   bool inFrame_ = false;
   bool needsCompaction_ = false;
   bool iteratingRoutines_ = false;
-  int destroyDepth_ = 0;   // DestroyNow calls in progress; destroys asked for meanwhile are queued
+  // Hooks on the stack between frames (activation walks, destroys, scene unloads): destroys asked for
+  // meanwhile are queued and run when the outermost walk ends, so no walk meets a freed object.
+  int busy_ = 0;
   bool flushing_ = false;
+  struct BusyScope {
+    explicit BusyScope(World& world);
+    ~BusyScope();
+    World& world;
+  };
   World* previousCurrent_ = nullptr;
 };
 
