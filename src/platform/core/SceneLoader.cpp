@@ -535,11 +535,14 @@ std::shared_ptr<Asset> ReadAssetDocument(World& world, const Json& document, con
 // --- Settings --------------------------------------------------------------------------------------
 
 bool ApplySettings(World& world, const Json& document, const std::string& file, Diagnostics& diagnostics) {
-  if (!document.contains("settings")) return true;
   LoadContext ctx(world, diagnostics, file);
   auto atSettings = ctx.At("settings");
-  const Json& settings = document["settings"];
+  static const Json kNoSettings = Json::object();
+  const Json& settings = document.contains("settings") ? document["settings"] : kNoSettings;
   size_t before = ctx.errorCount();
+  // A section the scene leaves out gets that layer's defaults, not whatever the previous scene set.
+  for (const std::string& section : SceneSettingsSections())
+    if (!settings.contains(section)) (*FindSceneSettings(section))(world, kNoSettings, ctx);
   for (auto it = settings.begin(); it != settings.end(); ++it) {
     auto at = ctx.At(it.key());
     const SceneSettingsHandler* handler = FindSceneSettings(it.key());

@@ -6,7 +6,8 @@
 //     ... read, report errors with ctx.Error, apply to world.GetSystem<PhysicsWorld>() ...
 //   })
 //
-// An unknown section is a load error. Sections are applied once the whole scene has been read and
+// An unknown section is a load error; a registered section the scene leaves out is applied as {} (the
+// layer's defaults). Sections are applied once the whole scene has been read and
 // checked (so a broken scene changes nothing), before the build steps and before any object goes live.
 // Include this header only from .cpp files.
 #pragma once

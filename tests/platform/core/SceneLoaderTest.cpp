@@ -105,6 +105,10 @@ float g_loaderGravity = 0;  // what the test settings section last applied
 WF_REGISTER_SCENE_SETTINGS("loaderTest", [](World&, const Json& section, LoadContext& ctx) {
   auto at = ctx.At("gravity");
   float gravity = 0;
+  if (section.empty()) {  // a scene without the section: the default
+    g_loaderGravity = 0;
+    return;
+  }
   if (!section.contains("gravity")) return ctx.Error("missing gravity");
   if (Codec<float>::Read(section["gravity"], gravity, ctx)) g_loaderGravity = gravity;
 })
@@ -478,7 +482,8 @@ TEST(SceneLoader, SettingsSectionsApplyOnlyWhenTheWholeSceneIsGood) {
       {{"good.json", Scene1(R"({"name": "A"})", R"("settings": {"loaderTest": {"gravity": -3}}, )")},
        {"bad.json",
         Scene1(R"({"name": "A", "layer": -1})", R"("settings": {"loaderTest": {"gravity": -7}}, )")},
-       {"wrong.json", Scene1("", R"("settings": {"loaderTest": {"gravity": "down"}}, )")}}));
+       {"wrong.json", Scene1("", R"("settings": {"loaderTest": {"gravity": "down"}}, )")},
+       {"plain.json", Scene1(R"({"name": "B"})", "")}}));
   g_loaderGravity = 0;
   Diagnostics diagnostics;
   ASSERT_TRUE(world.scenes().LoadNow("good.json", diagnostics)) << diagnostics.ToString();
@@ -492,6 +497,10 @@ TEST(SceneLoader, SettingsSectionsApplyOnlyWhenTheWholeSceneIsGood) {
       << diagnostics.ToString();
   EXPECT_EQ(world.activeScene().name(), "S");
   EXPECT_NE(world.Find("A"), nullptr);
+  // A scene without the section gets the default, not what the previous scene set.
+  g_loaderGravity = -3;
+  ASSERT_TRUE(world.scenes().LoadNow("plain.json", diagnostics)) << diagnostics.ToString();
+  EXPECT_FLOAT_EQ(g_loaderGravity, 0);
 }
 
 TEST(SceneLoader, CheckFileAcceptsEveryGoodFixtureAndKeepsNothing) {
