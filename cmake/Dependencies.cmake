@@ -32,3 +32,25 @@ target_link_libraries(wf::detour_crowd INTERFACE wf::Recast wf::DetourCrowd wf::
 find_package(SDL2 CONFIG)
 find_package(OpenGL COMPONENTS OpenGL EGL)
 pkg_check_modules(STB IMPORTED_TARGET stb)
+
+# GL loader for the front end, generated offline by glad at configure time (GL 3.3 core and GLES 3.0
+# in one header, so the renderer keeps to what both have). Built without our warning flags: it is
+# generated code.
+find_program(GLAD_EXECUTABLE glad)
+if(GLAD_EXECUTABLE AND SDL2_FOUND AND OpenGL_FOUND)
+  set(WF_GLAD_DIR ${PROJECT_BINARY_DIR}/glad)
+  if(NOT EXISTS ${WF_GLAD_DIR}/src/gl.c)
+    execute_process(COMMAND ${GLAD_EXECUTABLE} --quiet --reproducible --api gl:core=3.3,gles2=3.0 --merge
+                            --out-path ${WF_GLAD_DIR} c --loader
+                    RESULT_VARIABLE glad_result OUTPUT_QUIET ERROR_QUIET)
+    if(NOT glad_result EQUAL 0)
+      message(FATAL_ERROR "glad could not generate the GL loader (exit ${glad_result})")
+    endif()
+  endif()
+  add_library(wf_glad STATIC ${WF_GLAD_DIR}/src/gl.c)
+  target_include_directories(wf_glad SYSTEM PUBLIC ${WF_GLAD_DIR}/include)
+  target_compile_options(wf_glad PRIVATE -w)
+  set_target_properties(wf_glad PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(wf_glad PUBLIC ${CMAKE_DL_LIBS})
+  add_library(wf::glad ALIAS wf_glad)
+endif()

@@ -22,7 +22,8 @@ void AssetDatabase::RegisterDefaultMaker(std::string prefix, Maker maker) {
 }
 
 AssetDatabase::AssetDatabase(World& world) : world_(world), root_(DefaultRoot()) {
-  for (const auto& [prefix, maker] : DefaultMakers()) makers_[prefix] = maker;
+  for (const auto& [prefix, maker] : DefaultMakers())
+    makers_[prefix] = maker;
 }
 
 AssetDatabase::~AssetDatabase() = default;

@@ -42,14 +42,14 @@ class Component : public Object {
   bool started() const { return started_; }
 
   // --- Hooks (all optional) ------------------------------------------------------------------------
-  virtual void Awake() {}                // once, the first time the object is active in the hierarchy
-  virtual void OnEnable() {}             // each time the component becomes live
-  virtual void Start() {}                // once, before the first Update, while live
-  virtual void FixedUpdate() {}          // every physics step (0.02 s of game time)
-  virtual void Update() {}               // every frame
-  virtual void LateUpdate() {}           // every frame, after all Updates, routines and animation
-  virtual void OnDisable() {}            // each time the component stops being live
-  virtual void OnDestroy() {}            // once, when destroyed (only if it was awake)
+  virtual void Awake() {}        // once, the first time the object is active in the hierarchy
+  virtual void OnEnable() {}     // each time the component becomes live
+  virtual void Start() {}        // once, before the first Update, while live
+  virtual void FixedUpdate() {}  // every physics step (0.02 s of game time)
+  virtual void Update() {}       // every frame
+  virtual void LateUpdate() {}   // every frame, after all Updates, routines and animation
+  virtual void OnDisable() {}    // each time the component stops being live
+  virtual void OnDestroy() {}    // once, when destroyed (only if it was awake)
   virtual void OnCollisionStay(const Collision&) {}  // every physics step while touching
   virtual void OnCollisionExit(const Collision&) {}  // the step contact ends
   virtual void OnTriggerEnter(Collider&) {}          // a collider entered this object's trigger

@@ -20,8 +20,8 @@ using Arg = std::variant<std::monostate, int, float, bool, std::string>;
 class EventList {
  public:
   struct Binding {
-    Ref<Object> target;        // the component the operation is called on
-    std::string description;   // "Path:Type.Operation(arg)", for messages and reads
+    Ref<Object> target;       // the component the operation is called on
+    std::string description;  // "Path:Type.Operation(arg)", for messages and reads
     const OperationInfo* operation = nullptr;
     Arg arg;
   };

@@ -73,20 +73,38 @@ float SignedAngle(const Vec3& from, const Vec3& to, const Vec3& axis) {
   return angle * sign;
 }
 
-float Length(const Vec3& v) { return glm::length(v); }
-float Distance(const Vec3& a, const Vec3& b) { return glm::length(a - b); }
+float Length(const Vec3& v) {
+  return glm::length(v);
+}
+float Distance(const Vec3& a, const Vec3& b) {
+  return glm::length(a - b);
+}
 Vec3 Normalized(const Vec3& v) {
   float len = glm::length(v);
   return len > 1e-5f ? v / len : Vec3(0);
 }
-float Dot(const Vec3& a, const Vec3& b) { return glm::dot(a, b); }
-Vec3 Cross(const Vec3& a, const Vec3& b) { return glm::cross(a, b); }
+float Dot(const Vec3& a, const Vec3& b) {
+  return glm::dot(a, b);
+}
+Vec3 Cross(const Vec3& a, const Vec3& b) {
+  return glm::cross(a, b);
+}
 
-float Clamp(float value, float min, float max) { return std::clamp(value, min, max); }
-float Clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
-int Clamp(int value, int min, int max) { return std::clamp(value, min, max); }
-float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-Vec3 Lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * Clamp01(t); }
+float Clamp(float value, float min, float max) {
+  return std::clamp(value, min, max);
+}
+float Clamp01(float value) {
+  return std::clamp(value, 0.0f, 1.0f);
+}
+int Clamp(int value, int min, int max) {
+  return std::clamp(value, min, max);
+}
+float Lerp(float a, float b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
+Vec3 Lerp(const Vec3& a, const Vec3& b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
 
 float MoveTowards(float current, float target, float maxDelta) {
   if (std::abs(target - current) <= maxDelta) return target;
@@ -134,6 +152,8 @@ float SmoothDampAngle(float current, float target, float& velocity, float smooth
   return SmoothDamp(current, target, velocity, smoothTime, dt, maxSpeed);
 }
 
-std::string ToString(const Vec3& v) { return fmt::format("({:.2f}, {:.2f}, {:.2f})", v.x, v.y, v.z); }
+std::string ToString(const Vec3& v) {
+  return fmt::format("({:.2f}, {:.2f}, {:.2f})", v.x, v.y, v.z);
+}
 
 }  // namespace wf

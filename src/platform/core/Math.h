@@ -41,7 +41,9 @@ inline constexpr Vec3 right{1, 0, 0};
 inline constexpr Vec3 left{-1, 0, 0};
 }  // namespace Vectors
 
-inline Quat IdentityRotation() { return Quat(1, 0, 0, 0); }
+inline Quat IdentityRotation() {
+  return Quat(1, 0, 0, 0);
+}
 
 // Degrees (x pitch, y yaw, z roll) to a rotation, applied Z, X, then Y.
 Quat FromEuler(const Vec3& degrees);

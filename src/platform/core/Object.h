@@ -44,8 +44,7 @@ class Ref {
   Ref(T* target) : handle_(target ? static_cast<const Object*>(target)->handle() : nullptr) {}
   Ref(T& target) : handle_(static_cast<const Object&>(target).handle()) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : handle_(other.handle_) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : handle_(other.handle_) {}
 
   // The live target, or null once it was destroyed (or when never set).
   T* Get() const {

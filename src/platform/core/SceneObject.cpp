@@ -10,7 +10,8 @@ SceneObject::SceneObject(World& world, std::string name) : world_(&world), name_
 
 SceneObject::~SceneObject() {
   // Components go first (last added first), the Transform last, so nothing outlives its object.
-  while (!components_.empty()) components_.pop_back();
+  while (!components_.empty())
+    components_.pop_back();
 }
 
 void SceneObject::SetLayer(int layer) {
@@ -38,13 +39,15 @@ void SceneObject::SetActive(bool value) {
 
 Scene* SceneObject::scene() const {
   const SceneObject* root = this;
-  while (SceneObject* p = root->parentObject()) root = p;
+  while (SceneObject* p = root->parentObject())
+    root = p;
   return root->scene_;
 }
 
 std::string SceneObject::Path() const {
   std::string path = name_;
-  for (const SceneObject* p = parentObject(); p; p = p->parentObject()) path = p->name_ + "/" + path;
+  for (const SceneObject* p = parentObject(); p; p = p->parentObject())
+    path = p->name_ + "/" + path;
   return path;
 }
 
@@ -61,13 +64,18 @@ SceneObject* SceneObject::parentObject() const {
   return parent ? &parent->object() : nullptr;
 }
 
-int SceneObject::childCount() const { return transform_->childCount(); }
+int SceneObject::childCount() const {
+  return transform_->childCount();
+}
 
-SceneObject& SceneObject::child(int index) const { return transform_->GetChild(index)->object(); }
+SceneObject& SceneObject::child(int index) const {
+  return transform_->GetChild(index)->object();
+}
 
 void SceneObject::CollectSubtree(std::vector<SceneObject*>& out) {
   out.push_back(this);
-  for (Transform* child : transform_->children()) child->object().CollectSubtree(out);
+  for (Transform* child : transform_->children())
+    child->object().CollectSubtree(out);
 }
 
 }  // namespace wf

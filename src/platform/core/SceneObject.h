@@ -87,8 +87,8 @@ class SceneObject final : public Object {
   bool constructing_ = false;  // set on roots while a scene or template is being built
   bool destroyed_ = false;     // Destroy ran its hooks; the object is freed at the end of the frame
   bool pendingDestroy_ = false;
-  Scene* scene_ = nullptr;     // for roots; children use their root's
-  size_t index_ = 0;           // in the World's object list
+  Scene* scene_ = nullptr;  // for roots; children use their root's
+  size_t index_ = 0;        // in the World's object list
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;
 };

@@ -12,7 +12,9 @@ namespace {
 uint64_t g_transformStamp = 0;
 }  // namespace
 
-uint64_t Transform::globalVersion() { return g_transformStamp; }
+uint64_t Transform::globalVersion() {
+  return g_transformStamp;
+}
 
 Vec3 Transform::position() const {
   if (!parent_) return localPosition_;
@@ -57,9 +59,15 @@ void Transform::SetLocalScale(const Vec3& value) {
   version_ = ++g_transformStamp;
 }
 
-Vec3 Transform::Forward() const { return rotation() * Vectors::forward; }
-Vec3 Transform::Up() const { return rotation() * Vectors::up; }
-Vec3 Transform::Right() const { return rotation() * Vectors::right; }
+Vec3 Transform::Forward() const {
+  return rotation() * Vectors::forward;
+}
+Vec3 Transform::Up() const {
+  return rotation() * Vectors::up;
+}
+Vec3 Transform::Right() const {
+  return rotation() * Vectors::right;
+}
 
 void Transform::LookAt(const Vec3& target, const Vec3& up) {
   Vec3 direction = target - position();
@@ -67,7 +75,9 @@ void Transform::LookAt(const Vec3& target, const Vec3& up) {
   SetRotation(LookRotation(direction, up));
 }
 
-void Transform::Rotate(const Vec3& eulerDegrees) { SetLocalRotation(localRotation_ * FromEuler(eulerDegrees)); }
+void Transform::Rotate(const Vec3& eulerDegrees) {
+  SetLocalRotation(localRotation_ * FromEuler(eulerDegrees));
+}
 
 Mat4 Transform::localToWorldMatrix() const {
   Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
@@ -83,9 +93,13 @@ Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
   return Vec3(glm::inverse(localToWorldMatrix()) * Vec4(world, 1));
 }
 
-Vec3 Transform::TransformDirection(const Vec3& local) const { return rotation() * local; }
+Vec3 Transform::TransformDirection(const Vec3& local) const {
+  return rotation() * local;
+}
 
-Vec3 Transform::InverseTransformDirection(const Vec3& world) const { return glm::inverse(rotation()) * world; }
+Vec3 Transform::InverseTransformDirection(const Vec3& world) const {
+  return glm::inverse(rotation()) * world;
+}
 
 void Transform::SetParent(Transform* newParent, bool keepWorld) {
   if (newParent == parent_ || newParent == this) return;
@@ -123,7 +137,8 @@ Transform* Transform::Find(std::string_view path) const {
 
 Transform& Transform::root() {
   Transform* t = this;
-  while (t->parent_) t = t->parent_;
+  while (t->parent_)
+    t = t->parent_;
   return *t;
 }
 
@@ -133,6 +148,8 @@ bool Transform::IsChildOf(const Transform& other) const {
   return false;
 }
 
-uint64_t Transform::version() const { return parent_ ? std::max(version_, parent_->version()) : version_; }
+uint64_t Transform::version() const {
+  return parent_ ? std::max(version_, parent_->version()) : version_;
+}
 
 }  // namespace wf

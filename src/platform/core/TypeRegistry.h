@@ -215,7 +215,9 @@ struct Codec<std::string> {
 template <>
 struct Codec<Vec2> {
   static std::string Name() { return "Vec2"; }
-  static bool Read(const Json& j, Vec2& v, LoadContext& ctx) { return detail::ReadFloats(j, ctx, &v.x, 2, "[x, y]"); }
+  static bool Read(const Json& j, Vec2& v, LoadContext& ctx) {
+    return detail::ReadFloats(j, ctx, &v.x, 2, "[x, y]");
+  }
   static Json Write(const Vec2& v) { return Json::array({v.x, v.y}); }
 };
 
@@ -305,7 +307,8 @@ struct Codec<std::shared_ptr<Template>> {
 };
 
 template <class T>
-struct Codec<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Asset, T> && !std::is_same_v<T, Template>>> {
+struct Codec<std::shared_ptr<T>,
+             std::enable_if_t<std::is_base_of_v<Asset, T> && !std::is_same_v<T, Template>>> {
   static std::string Name() { return detail::TypeNameOf(typeid(T)) + " asset"; }
   static bool Read(const Json& j, std::shared_ptr<T>& v, LoadContext& ctx) {
     std::shared_ptr<Asset> asset;
@@ -326,18 +329,23 @@ struct Codec<EventList> {
 
 // A described struct (it has a static Describe and is not an Object).
 template <class S>
-concept DescribedStruct = std::is_class_v<S> && !std::is_base_of_v<Object, S> &&
-                          requires { &S::Describe; };
+concept DescribedStruct = std::is_class_v<S> && !std::is_base_of_v<Object, S> && requires {
+  &S::Describe;
+};
 
 template <DescribedStruct S>
 struct Codec<S> {
   static std::string Name() { return detail::TypeNameOf(typeid(S)); }
-  static bool Read(const Json& j, S& v, LoadContext& ctx) { return detail::ReadStruct(j, ctx, typeid(S), &v); }
+  static bool Read(const Json& j, S& v, LoadContext& ctx) {
+    return detail::ReadStruct(j, ctx, typeid(S), &v);
+  }
   static Json Write(const S& v) { return detail::WriteStruct(typeid(S), &v); }
 };
 
 template <class V>
-concept HasTargets = requires(const V& v, std::vector<Object*>& out) { Codec<V>::Targets(v, out); };
+concept HasTargets = requires(const V& v, std::vector<Object*>& out) {
+  Codec<V>::Targets(v, out);
+};
 
 template <class V>
 struct Codec<std::vector<V>> {
@@ -355,13 +363,13 @@ struct Codec<std::vector<V>> {
   }
   static Json Write(const std::vector<V>& v) {
     Json out = Json::array();
-    for (const V& e : v) out.push_back(Codec<V>::Write(e));
+    for (const V& e : v)
+      out.push_back(Codec<V>::Write(e));
     return out;
   }
-  static void Targets(const std::vector<V>& v, std::vector<Object*>& out)
-    requires HasTargets<V>
-  {
-    for (const V& e : v) Codec<V>::Targets(e, out);
+  static void Targets(const std::vector<V>& v, std::vector<Object*>& out) requires HasTargets<V> {
+    for (const V& e : v)
+      Codec<V>::Targets(e, out);
   }
 };
 
@@ -421,15 +429,12 @@ class Describer {
     OperationInfo op;
     op.name = std::move(name);
     op.arg = ArgKindOf<Plain>();
-    op.invoke = [fn](Object& target, const Arg& arg) {
-      (static_cast<T&>(target).*fn)(std::get<Plain>(arg));
-    };
+    op.invoke = [fn](Object& target, const Arg& arg) { (static_cast<T&>(target).*fn)(std::get<Plain>(arg)); };
     info_.operations.push_back(std::move(op));
     return *this;
   }
   template <class R>
-    requires(!std::is_void_v<R>)
-  Describer& Operation(std::string name, R (T::*fn)()) {
+  requires(!std::is_void_v<R>) Describer& Operation(std::string name, R (T::*fn)()) {
     OperationInfo op{std::move(name), ArgKind::None,
                      [fn](Object& target, const Arg&) { (void)(static_cast<T&>(target).*fn)(); }};
     info_.operations.push_back(std::move(op));
@@ -458,11 +463,15 @@ class Describer {
 
   template <class A>
   static constexpr ArgKind ArgKindOf() {
-    if constexpr (std::is_same_v<A, int>) return ArgKind::Int;
-    else if constexpr (std::is_same_v<A, float>) return ArgKind::Float;
-    else if constexpr (std::is_same_v<A, bool>) return ArgKind::Bool;
+    if constexpr (std::is_same_v<A, int>)
+      return ArgKind::Int;
+    else if constexpr (std::is_same_v<A, float>)
+      return ArgKind::Float;
+    else if constexpr (std::is_same_v<A, bool>)
+      return ArgKind::Bool;
     else {
-      static_assert(std::is_same_v<A, std::string>, "operations take no argument or one int/float/bool/string");
+      static_assert(std::is_same_v<A, std::string>,
+                    "operations take no argument or one int/float/bool/string");
       return ArgKind::String;
     }
   }
@@ -476,7 +485,9 @@ class Describer {
     f.read = [member](void* instance, const Json& j, LoadContext& ctx) {
       return Codec<M>::Read(j, static_cast<T*>(instance)->*member, ctx);
     };
-    f.write = [member](const void* instance) { return Codec<M>::Write(static_cast<const T*>(instance)->*member); };
+    f.write = [member](const void* instance) {
+      return Codec<M>::Write(static_cast<const T*>(instance)->*member);
+    };
     if constexpr (HasTargets<M>) {
       f.targets = [member](const void* instance, std::vector<Object*>& out) {
         Codec<M>::Targets(static_cast<const T*>(instance)->*member, out);
@@ -513,21 +524,21 @@ bool RegisterType(const char* name) {
 
 // Registers a component (or asset, or struct) type and its description. Base: the described base
 // class whose fields it inherits (Component for most), or void.
-#define WF_REGISTER_TYPE(Type, Base)                              \
-  namespace {                                                     \
-  [[maybe_unused]] const bool WF_CONCAT(wfRegistered, __LINE__) = \
-      ::wf::detail::RegisterType<Type, Base>(#Type);              \
+#define WF_REGISTER_TYPE(Type, Base)                                                               \
+  namespace {                                                                                      \
+  [[maybe_unused]] const bool WF_CONCAT(wfRegistered,                                              \
+                                        __LINE__) = ::wf::detail::RegisterType<Type, Base>(#Type); \
   }
 #define WF_REGISTER_COMPONENT(Type, Base) WF_REGISTER_TYPE(Type, Base)
 #define WF_REGISTER_STRUCT(Type) WF_REGISTER_TYPE(Type, void)
 
 // Registers an enum's names: WF_REGISTER_ENUM(States, {{"Idle", 0}, {"Attacking", 1}})
-#define WF_REGISTER_ENUM(Type, ...)                                                                   \
-  namespace {                                                                                        \
-  [[maybe_unused]] const bool WF_CONCAT(wfRegisteredEnum, __LINE__) = [] {                           \
+#define WF_REGISTER_ENUM(Type, ...)                                                                       \
+  namespace {                                                                                             \
+  [[maybe_unused]] const bool WF_CONCAT(wfRegisteredEnum, __LINE__) = [] {                                \
     ::wf::TypeRegistry::Get().AddEnum(std::type_index(typeid(Type)), ::wf::EnumInfo{#Type, __VA_ARGS__}); \
-    return true;                                                                                     \
-  }();                                                                                               \
+    return true;                                                                                          \
+  }();                                                                                                    \
   }
 
 }  // namespace wf

@@ -31,7 +31,9 @@ void RandomSource::Seed(uint64_t seed) {
   }
 }
 
-static uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+static uint64_t Rotl(uint64_t x, int k) {
+  return (x << k) | (x >> (64 - k));
+}
 
 uint32_t RandomSource::NextU32() {
   uint64_t* s = state_;
@@ -82,7 +84,8 @@ void LogSink::Write(std::string text, double time) {
     lines_.erase(lines_.begin(), lines_.begin() + static_cast<long>(std::max<size_t>(1, capacity_ / 2)));
   lines_.push_back({time, std::move(text)});
   const Line line = lines_.back();  // a copy: a listener that logs may grow lines_
-  for (size_t i = 0; i < listeners_.size(); ++i) listeners_[i].second(line);
+  for (size_t i = 0; i < listeners_.size(); ++i)
+    listeners_[i].second(line);
 }
 
 bool LogSink::Contains(std::string_view text) const {
@@ -132,7 +135,8 @@ World::World(uint64_t seed) : random_(seed) {
 World::~World() {
   MakeCurrent();  // hooks run during teardown may use the facades
   inFrame_ = false;
-  for (auto& task : routines_) task->cancelled = true;
+  for (auto& task : routines_)
+    task->cancelled = true;
   routines_.clear();
   // Roots last-created first; each takes its subtree.
   for (size_t i = objects_.size(); i-- > 0;) {
@@ -151,9 +155,13 @@ World& World::Current() {
   return *g_current;
 }
 
-World* World::CurrentOrNull() { return g_current; }
+World* World::CurrentOrNull() {
+  return g_current;
+}
 
-void World::MakeCurrent() { g_current = this; }
+void World::MakeCurrent() {
+  g_current = this;
+}
 
 void World::AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system) {
   systems_.emplace_back(type, std::move(system));
@@ -176,7 +184,8 @@ void World::UnloadScene(Scene& scene) {
   assert(&scene != persistentScene_ && "the persistent scene is never unloaded");
   BusyScope busy(*this);
   std::vector<Ref<SceneObject>> roots;
-  for (SceneObject* root : scene.RootObjects(*this)) roots.emplace_back(root);
+  for (SceneObject* root : scene.RootObjects(*this))
+    roots.emplace_back(root);
   for (const Ref<SceneObject>& root : roots)
     if (SceneObject* o = root.Get()) DestroyNow(*o);
   scene.loaded_ = false;
@@ -224,7 +233,8 @@ SceneObject& World::Instantiate(const Template& tmpl, const Vec3& position, cons
   SceneObject* root = tmpl.Build(*this, diagnostics);
   if (!root) {
     // Templates are checked when they load, so this means a bug in the loader or the template changed.
-    for (const Diagnostic& d : diagnostics.errors()) Debug::Log(d.ToString());
+    for (const Diagnostic& d : diagnostics.errors())
+      Debug::Log(d.ToString());
     root = &NewObject(tmpl.name() + " (failed)", nullptr, true);
   }
   root->scene_ = activeScene_ ? activeScene_ : persistentScene_;
@@ -233,7 +243,9 @@ SceneObject& World::Instantiate(const Template& tmpl, const Vec3& position, cons
   return *root;
 }
 
-World::BusyScope::BusyScope(World& w) : world(w) { ++world.busy_; }
+World::BusyScope::BusyScope(World& w) : world(w) {
+  ++world.busy_;
+}
 
 World::BusyScope::~BusyScope() {
   if (--world.busy_ == 0 && !world.inFrame_ && !world.flushing_ && !world.destroyQueue_.empty())
@@ -259,7 +271,8 @@ void World::ActivateObjects(const std::vector<SceneObject*>& roots) {
 
 void World::DontDestroyOnLoad(SceneObject& object) {
   SceneObject* root = &object;
-  while (SceneObject* p = root->parentObject()) root = p;
+  while (SceneObject* p = root->parentObject())
+    root = p;
   root->scene_ = persistentScene_;
 }
 
@@ -275,7 +288,8 @@ void World::RefreshSubtree(SceneObject& object) {
     RefreshComponent(*object.components_[i], object.activeInHierarchy());
   std::vector<Ref<SceneObject>> children;
   children.reserve(object.childCount());
-  for (int i = 0; i < object.childCount(); ++i) children.emplace_back(&object.child(i));
+  for (int i = 0; i < object.childCount(); ++i)
+    children.emplace_back(&object.child(i));
   for (const Ref<SceneObject>& child : children)
     if (SceneObject* c = child.Get(); c && c->parentObject() == &object) RefreshSubtree(*c);
 }
@@ -323,7 +337,9 @@ void World::Destroy(Component& target) {
   if (!inFrame_ && busy_ == 0 && !flushing_) FlushDestroys();
 }
 
-void World::DestroyImmediate(SceneObject& target) { DestroyNow(target); }
+void World::DestroyImmediate(SceneObject& target) {
+  DestroyNow(target);
+}
 
 void World::DestroyNow(SceneObject& target) {
   if (target.destroyed_) return;
@@ -331,9 +347,11 @@ void World::DestroyNow(SceneObject& target) {
   std::vector<SceneObject*> subtree;
   target.CollectSubtree(subtree);
   // Disable first (while the hierarchy is intact), then the destroy hooks, then free.
-  for (SceneObject* o : subtree) o->destroyed_ = true;
   for (SceneObject* o : subtree)
-    for (size_t i = 0; i < o->components_.size(); ++i) RefreshComponent(*o->components_[i], false);
+    o->destroyed_ = true;
+  for (SceneObject* o : subtree)
+    for (size_t i = 0; i < o->components_.size(); ++i)
+      RefreshComponent(*o->components_[i], false);
   for (SceneObject* o : subtree)
     for (size_t i = 0; i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
@@ -341,7 +359,8 @@ void World::DestroyNow(SceneObject& target) {
       if (c.awake_) c.OnDestroy();
     }
   for (SceneObject* o : subtree)
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->OnObjectDestroyed(*o);
+    for (size_t i = 0; i < systems_.size(); ++i)
+      systems_[i].second->OnObjectDestroyed(*o);
   // Null out rather than erase: RunPendingStarts may be walking the queue by index right now.
   for (Component*& c : startQueue_)
     if (c && c->object_->destroyed_) c = nullptr;
@@ -395,7 +414,8 @@ void World::FlushDestroys() {
 void World::CompactObjects() {
   if (!needsCompaction_) return;
   std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return !o; });
-  for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->index_ = i;
+  for (size_t i = 0; i < objects_.size(); ++i)
+    objects_[i]->index_ = i;
   needsCompaction_ = false;
 }
 
@@ -449,7 +469,8 @@ std::vector<SceneObject*> World::RootObjects() const {
 RoutineHandle World::StartRoutine(Component& owner, Routine routine, std::string name) {
   if (!routine.valid()) return {};
   if (!owner.object().activeInHierarchy() || owner.destroyed_) {
-    Debug::Log(fmt::format("Routine \"{}\" not started: object \"{}\" is inactive", name, owner.object().name()));
+    Debug::Log(
+        fmt::format("Routine \"{}\" not started: object \"{}\" is inactive", name, owner.object().name()));
     return {};
   }
   auto task = std::make_shared<detail::RoutineTask>();
@@ -558,7 +579,8 @@ void World::Step(float unscaledDt) {
   time_.unscaledTime += unscaledDt;
   time_.time += time_.deltaTime;
 
-  for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->BeginFrame(unscaledDt);
+  for (size_t i = 0; i < systems_.size(); ++i)
+    systems_[i].second->BeginFrame(unscaledDt);
   RunPendingStarts();
 
   // After a long hitch, catch up at most a quarter second of physics rather than stall for seconds.
@@ -567,14 +589,17 @@ void World::Step(float unscaledDt) {
   while (step > 0 && physicsAccumulator_ + kTimeEpsilon >= step) {
     physicsAccumulator_ -= step;
     ForEachLiveComponent([](Component& c) { c.FixedUpdate(); });
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->FixedStep(static_cast<float>(step));
+    for (size_t i = 0; i < systems_.size(); ++i)
+      systems_[i].second->FixedStep(static_cast<float>(step));
   }
 
   RunPendingStarts();
   ForEachLiveComponent([](Component& c) { c.Update(); });
-  for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->FrameUpdate(time_.deltaTime);
+  for (size_t i = 0; i < systems_.size(); ++i)
+    systems_[i].second->FrameUpdate(time_.deltaTime);
   RunRoutines();
-  for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->AnimationUpdate(time_.deltaTime);
+  for (size_t i = 0; i < systems_.size(); ++i)
+    systems_[i].second->AnimationUpdate(time_.deltaTime);
   ForEachLiveComponent([](Component& c) { c.LateUpdate(); });
 
   FlushDestroys();
@@ -582,12 +607,14 @@ void World::Step(float unscaledDt) {
   sceneManager_->EndOfFrame();
   FlushDestroys();
   CompactObjects();
-  for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->EndFrame(unscaledDt);
+  for (size_t i = 0; i < systems_.size(); ++i)
+    systems_[i].second->EndFrame(unscaledDt);
 }
 
 void World::Run(float seconds, float dt) {
   double target = time_.unscaledTime + seconds;
-  while (time_.unscaledTime + kTimeEpsilon < target) Step(dt);
+  while (time_.unscaledTime + kTimeEpsilon < target)
+    Step(dt);
 }
 
 }  // namespace wf

@@ -39,9 +39,9 @@ class SceneManager;
 class AssetDatabase;
 
 struct GameTime {
-  float deltaTime = 0;           // game seconds of this frame (scaled)
-  float unscaledDeltaTime = 0;   // real seconds of this frame
-  double time = 0;               // game seconds since the world started (scaled)
+  float deltaTime = 0;          // game seconds of this frame (scaled)
+  float unscaledDeltaTime = 0;  // real seconds of this frame
+  double time = 0;              // game seconds since the world started (scaled)
   double unscaledTime = 0;
   double levelLoadTime = 0;      // game time when the current scene finished loading
   float timeScale = 1;           // 0 pauses game time, waits and physics
@@ -174,7 +174,7 @@ class World {
   size_t runningRoutineCount() const;
 
   // --- Engine internals used by SceneObject, Component, the loader and the scene manager -----------
-  void ActivateObject(SceneObject& root);          // a constructed root goes live
+  void ActivateObject(SceneObject& root);  // a constructed root goes live
   // Several roots go live together (a scene): every one is findable before the first Awake runs.
   void ActivateObjects(const std::vector<SceneObject*>& roots);
   void NotifyComponentAdded(Component& component);
@@ -258,14 +258,30 @@ T* World::FindSystem() const {
 
 // Static facades over the current world, for code that reads like a game script.
 namespace Time {
-inline float deltaTime() { return World::Current().time().deltaTime; }
-inline float unscaledDeltaTime() { return World::Current().time().unscaledDeltaTime; }
-inline float time() { return static_cast<float>(World::Current().time().time); }
-inline float timeSinceLevelLoad() { return World::Current().time().timeSinceLevelLoad(); }
-inline float timeScale() { return World::Current().time().timeScale; }
-inline void SetTimeScale(float scale) { World::Current().time().timeScale = scale; }
-inline float fixedDeltaTime() { return World::Current().time().fixedDeltaTime; }
-inline int64_t frameCount() { return World::Current().time().frameCount; }
+inline float deltaTime() {
+  return World::Current().time().deltaTime;
+}
+inline float unscaledDeltaTime() {
+  return World::Current().time().unscaledDeltaTime;
+}
+inline float time() {
+  return static_cast<float>(World::Current().time().time);
+}
+inline float timeSinceLevelLoad() {
+  return World::Current().time().timeSinceLevelLoad();
+}
+inline float timeScale() {
+  return World::Current().time().timeScale;
+}
+inline void SetTimeScale(float scale) {
+  World::Current().time().timeScale = scale;
+}
+inline float fixedDeltaTime() {
+  return World::Current().time().fixedDeltaTime;
+}
+inline int64_t frameCount() {
+  return World::Current().time().frameCount;
+}
 }  // namespace Time
 
 namespace Random {
@@ -275,7 +291,9 @@ inline int Range(int minInclusive, int maxExclusive) {
 inline float Range(float minInclusive, float maxInclusive) {
   return World::Current().random().Range(minInclusive, maxInclusive);
 }
-inline float value() { return World::Current().random().Value(); }
+inline float value() {
+  return World::Current().random().Value();
+}
 }  // namespace Random
 
 namespace Debug {

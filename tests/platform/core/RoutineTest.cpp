@@ -70,7 +70,8 @@ TEST_F(RoutineFixture, NestedRoutineRunsToItsEndBeforeTheOuterResumes) {
   stepper.StartRoutine(stepper.Outer());
   EXPECT_EQ(stepper.journal, (std::vector<std::string>{"outer start", "inner start"}));
   world.Run(0.5f, 0.05f);
-  EXPECT_EQ(stepper.journal, (std::vector<std::string>{"outer start", "inner start", "inner end", "outer end"}));
+  EXPECT_EQ(stepper.journal,
+            (std::vector<std::string>{"outer start", "inner start", "inner end", "outer end"}));
 }
 
 TEST_F(RoutineFixture, CreatedRoutineDoesNothingUntilStarted) {

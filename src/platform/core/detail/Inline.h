@@ -49,9 +49,11 @@ template <class T>
 std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const {
   std::vector<T*> out;
   if (!includeInactive && !activeInHierarchy()) return out;
-  for (T* c : GetComponents<T>()) out.push_back(c);
+  for (T* c : GetComponents<T>())
+    out.push_back(c);
   for (int i = 0; i < childCount(); ++i)
-    for (T* c : child(i).GetComponentsInChildren<T>(includeInactive)) out.push_back(c);
+    for (T* c : child(i).GetComponentsInChildren<T>(includeInactive))
+      out.push_back(c);
   return out;
 }
 
@@ -84,7 +86,8 @@ template <class T>
 T* World::FindObjectOfType(bool includeInactive) const {
   for (size_t i = 0; i < objects_.size(); ++i) {
     SceneObject* o = objects_[i].get();
-    if (!o || o->destroyed() || (includeInactive ? o->underConstruction() : !o->activeInHierarchy())) continue;
+    if (!o || o->destroyed() || (includeInactive ? o->underConstruction() : !o->activeInHierarchy()))
+      continue;
     if (T* found = o->GetComponent<T>()) return found;
   }
   return nullptr;
@@ -95,8 +98,10 @@ std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
   std::vector<T*> out;
   for (size_t i = 0; i < objects_.size(); ++i) {
     SceneObject* o = objects_[i].get();
-    if (!o || o->destroyed() || (includeInactive ? o->underConstruction() : !o->activeInHierarchy())) continue;
-    for (T* c : o->GetComponents<T>()) out.push_back(c);
+    if (!o || o->destroyed() || (includeInactive ? o->underConstruction() : !o->activeInHierarchy()))
+      continue;
+    for (T* c : o->GetComponents<T>())
+      out.push_back(c);
   }
   return out;
 }
