@@ -134,6 +134,7 @@ World::World(uint64_t seed) : random_(seed) {
 
 World::~World() {
   MakeCurrent();  // hooks run during teardown may use the facades
+  ++unloading_;
   inFrame_ = false;
   for (auto& task : routines_)
     task->cancelled = true;
@@ -183,11 +184,13 @@ void World::SetActiveScene(Scene& scene) {
 void World::UnloadScene(Scene& scene) {
   assert(&scene != persistentScene_ && "the persistent scene is never unloaded");
   BusyScope busy(*this);
+  ++unloading_;
   std::vector<Ref<SceneObject>> roots;
   for (SceneObject* root : scene.RootObjects(*this))
     roots.emplace_back(root);
   for (const Ref<SceneObject>& root : roots)
     if (SceneObject* o = root.Get()) DestroyNow(*o);
+  --unloading_;
   scene.loaded_ = false;
   if (activeScene_ == &scene) activeScene_ = nullptr;
   // Keep the Scene itself while anything might still point at it; it is small.

@@ -184,6 +184,9 @@ class World {
   void SetActiveScene(Scene& scene);
   void UnloadScene(Scene& scene);
   Scene& persistentScene() { return *persistentScene_; }
+  // True while a scene unloads or the world shuts down: disable hooks that would start new work
+  // (spawn the next wave, report to a manager that is going too) can check it and stand down.
+  bool isUnloading() const { return unloading_ > 0; }
   void ResetLevelTime() { time_.levelLoadTime = time_.time; }
   SceneObject& NewObject(std::string name, Scene* scene, bool constructing);
 
@@ -231,6 +234,7 @@ class World {
   // Hooks on the stack between frames (activation walks, destroys, scene unloads): destroys asked for
   // meanwhile are queued and run when the outermost walk ends, so no walk meets a freed object.
   int busy_ = 0;
+  int unloading_ = 0;
   bool flushing_ = false;
   struct BusyScope {
     explicit BusyScope(World& world);

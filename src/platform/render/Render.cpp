@@ -33,7 +33,7 @@ WF_REGISTER_COMPONENT(Camera, Component)
 WF_REGISTER_ENUM(LightType, {{"Directional", 0}, {"Spot", 1}, {"Point", 2}})
 
 void Light::Describe(Describer<Light>& d) {
-  d.Field("type", &Light::type);
+  d.Field("lightType", &Light::type);  // "type" names the component in scene files
   d.Field("color", &Light::color);
   d.Field("intensity", &Light::intensity);
   d.Field("range", &Light::range);

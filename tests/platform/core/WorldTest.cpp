@@ -228,3 +228,28 @@ TEST(Transform, WorldAndLocalValuesAgreeThroughParents) {
 
 }  // namespace
 }  // namespace wf
+
+namespace wf {
+namespace {
+
+struct UnloadWitness : Component {
+  std::vector<bool>* seen = nullptr;
+  void OnDisable() override { seen->push_back(world().isUnloading()); }
+};
+
+TEST(World, DisableHooksCanTellASceneUnloadFromAnOrdinaryDisable) {
+  std::vector<bool> seen;
+  World world;
+  Scene& level = world.CreateScene("Level", -1, "");
+  world.SetActiveScene(level);
+  SceneObject& animal = world.CreateObject("Animal");
+  animal.AddComponent<UnloadWitness>().seen = &seen;
+  animal.SetActive(false);
+  animal.SetActive(true);
+  world.UnloadScene(level);
+  EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+  EXPECT_FALSE(world.isUnloading());
+}
+
+}  // namespace
+}  // namespace wf

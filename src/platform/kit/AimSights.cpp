@@ -1,0 +1,80 @@
+#include "platform/kit/AimSights.h"
+
+#include <cmath>
+
+#include "platform/core/SceneObject.h"
+#include "platform/core/Transform.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/kit/PlayerAvatar.h"
+#include "platform/kit/PlayerInput.h"
+#include "platform/kit/PlayerMotor.h"
+#include "platform/kit/WeaponItem.h"
+#include "platform/render/Camera.h"
+
+namespace wf {
+
+namespace {
+// Frame-rate independent easing: the share of the way covered in dt at `rate` per second.
+float Ease(float rate, float dt) {
+  return 1.0f - std::exp(-rate * dt);
+}
+}  // namespace
+
+void AimSights::Start() {
+  input_ = GetComponent<PlayerInput>();
+  motor_ = GetComponent<PlayerMotor>();
+  avatar_ = GetComponent<PlayerAvatar>();
+  if (Camera* camera = Camera::main()) camera->fieldOfView = defaultFieldOfView;
+}
+
+void AimSights::Update() {
+  float dt = Time::deltaTime();
+  PlayerInput* input = input_.Get();
+  PlayerMotor* motor = motor_.Get();
+  PlayerAvatar* avatar = avatar_.Get();
+  if (input) input->Refresh();
+  bool alive = !(avatar && avatar->dead);
+  bool zoom = input && input->aim && alive && !reloadInProgress && !(motor && motor->isSprinting) && dt > 0;
+  if (dt > 0) zoomAmount = Lerp(zoomAmount, zoom ? 1.0f : 0.0f, Ease(zoomSpeed, dt));
+  if (std::abs(zoomAmount - (zoom ? 1.0f : 0.0f)) < 0.001f) zoomAmount = zoom ? 1.0f : 0.0f;
+  if (avatar && dt > 0) avatar->isZoomed = zoom;
+  if (Camera* camera = Camera::main())
+    camera->fieldOfView = Lerp(defaultFieldOfView, aimFieldOfView, zoomAmount);
+}
+
+void AimSights::LateUpdate() {
+  float dt = Time::deltaTime();
+  if (dt > 0) dip_ = Lerp(dip_, switchDip, Ease(zoomSpeed * 2.0f, dt));
+  Transform* gun = gunTransform.Get();
+  Camera* camera = Camera::main();
+  if (!placeWeaponModel || !gun || !camera) return;
+  const Transform& view = camera->transform();
+  Vec3 offset = Lerp(hipOffset, aimOffset, zoomAmount) + Vec3(0, dip_, 0);
+  Vec3 angles(0);
+  if (WeaponItem* item = weaponItem.Get()) angles = item->aimAnglesTarget;
+  gun->SetPositionAndRotation(view.TransformPoint(offset), view.rotation() * FromEuler(angles));
+}
+
+void AimSights::Describe(Describer<AimSights>& d) {
+  d.Field("defaultFieldOfView", &AimSights::defaultFieldOfView);
+  d.Field("aimFieldOfView", &AimSights::aimFieldOfView);
+  d.Field("zoomSpeed", &AimSights::zoomSpeed);
+  d.Field("hipOffset", &AimSights::hipOffset);
+  d.Field("aimOffset", &AimSights::aimOffset);
+  d.Field("placeWeaponModel", &AimSights::placeWeaponModel);
+  d.Field("reloadInProgress", &AimSights::reloadInProgress);
+  d.Field("switchDip", &AimSights::switchDip);
+  d.Field("gunTransform", &AimSights::gunTransform);
+  d.Field("gunObject", &AimSights::gunObject);
+  d.Field("weaponItem", &AimSights::weaponItem);
+  d.ReadOnly("zoomAmount", &AimSights::zoomAmount);
+  d.Validate([](const AimSights& a, LoadContext& ctx) {
+    if (!(a.aimFieldOfView >= 1 && a.aimFieldOfView <= a.defaultFieldOfView && a.defaultFieldOfView <= 179))
+      ctx.Error("expected 1 <= aimFieldOfView <= defaultFieldOfView <= 179 degrees");
+    if (!(a.zoomSpeed > 0)) ctx.Error("expected zoomSpeed > 0");
+  });
+}
+
+WF_REGISTER_COMPONENT(AimSights, Component)
+
+}  // namespace wf

@@ -1,0 +1,250 @@
+// NpcBrain on a real navigation mesh with real physics: choosing what to hunt, seeing it, shooting it
+// through the gunner seam and chasing it when it hides.
+#include <gtest/gtest.h>
+
+#include "NpcTestFixture.h"
+#include "platform/kit/PlayerAvatar.h"
+#include "platform/kit/PlayerMotor.h"
+
+namespace wf::test {
+namespace {
+
+class NpcBrainTest : public NpcWorld {};
+
+TEST_F(NpcBrainTest, ShootsAGorillaTargetInSightThroughItsGunner) {
+  Ground();
+  BuildNavMesh();
+  SceneObject& target = GorillaTarget({0, 1, 10});
+  SceneObject& npc = Soldier({0, 0, -8});
+  auto& gunner = npc.AddComponent<RecordingGunner>();
+  NpcBrain& brain = *npc.GetComponent<NpcBrain>();
+  const double start = world.time().time;
+
+  Run(4.0f);
+
+  EXPECT_EQ(brain.currentTarget.Get(), &target.transform());
+  EXPECT_FALSE(brain.targetBrain);
+  EXPECT_FALSE(brain.targetIsPlayer);
+  EXPECT_TRUE(brain.targetInSight);
+  EXPECT_NEAR(glm::distance(brain.lastSeenTargetPoint, target.transform().position()), 0.0f, 1e-3f);
+  // 18 units away, inside the attack range: it stays put and shoots, one Fire per attack.
+  EXPECT_LT(Flat(npc.transform().position(), {0, 0, -8}), 0.5f);
+  EXPECT_TRUE(npc.GetComponent<NavAgent>()->isStopped);
+  ASSERT_GE(gunner.fireTimes.size(), 2u);
+  EXPECT_EQ(static_cast<int>(gunner.fireTimes.size()), brain.attacksStarted) << "one Fire per attack";
+  // The first shot waits the shot delay; attacks are spaced by the delay plus the pause.
+  EXPECT_GE(gunner.fireTimes[0] - start, brain.shotDelay - 1e-4);
+  EXPECT_GE(gunner.fireTimes[1] - gunner.fireTimes[0], brain.shotDelay + brain.attackPause - 1e-4);
+}
+
+TEST_F(NpcBrainTest, WithoutAGunnerItOnlyAims) {
+  Ground();
+  BuildNavMesh();
+  GorillaTarget({0, 1, 10});
+  SceneObject& npc = Soldier({0, 0, -8});
+  Run(3.0f);
+  NpcBrain& brain = *npc.GetComponent<NpcBrain>();
+  EXPECT_TRUE(brain.targetInSight);
+  EXPECT_GE(brain.attacksStarted, 1);
+  EXPECT_LT(Flat(npc.transform().position(), {0, 0, -8}), 0.5f);
+}
+
+TEST_F(NpcBrainTest, LosesSightBehindAWallAndChasesToWhereTheTargetWasLastSeen) {
+  Ground();
+  StaticBox("Wall", {0, 1.5f, 0}, {10, 3, 1});
+  BuildNavMesh();
+  const Vec3 seenAt{-9, 1, 8};
+  SceneObject& target = GorillaTarget(seenAt);
+  SceneObject& npc = Soldier({0, 0, -8});
+  auto& gunner = npc.AddComponent<RecordingGunner>();
+  NpcBrain& brain = *npc.GetComponent<NpcBrain>();
+
+  Run(1.5f);
+  ASSERT_TRUE(brain.targetInSight) << "the target past the wall's end is in plain view";
+  ASSERT_GE(gunner.fireTimes.size(), 1u);
+
+  // The target slips behind the middle of the wall.
+  const Vec3 hiddenAt{0, 1, 6};
+  target.transform().SetPosition(hiddenAt);
+  Run(1.5f);  // lets the attack under way finish
+  EXPECT_FALSE(brain.targetInSight);
+  EXPECT_NEAR(glm::distance(brain.lastSeenTargetPoint, seenAt), 0.0f, 1e-3f) << "only seen points count";
+  NavAgent& agent = *npc.GetComponent<NavAgent>();
+  EXPECT_FALSE(agent.isStopped);
+  EXPECT_LT(Flat(agent.destination(), seenAt), 1.0f) << "it runs to where it saw the target";
+  const size_t shotsWhileHidden = gunner.fireTimes.size();
+  const int attacksWhileHidden = brain.attacksStarted;
+
+  // Rounding the wall's end brings the target back into view; nothing was fired at it meanwhile.
+  bool blindUntilRound = true;
+  const bool resighted = RunUntil(15.0f, [&] {
+    if (!brain.targetInSight && brain.attacksStarted != attacksWhileHidden) blindUntilRound = false;
+    return brain.targetInSight;
+  });
+  ASSERT_TRUE(resighted);
+  EXPECT_TRUE(blindUntilRound);
+  EXPECT_EQ(gunner.fireTimes.size(), shotsWhileHidden);
+  const Vec3 at = npc.transform().position();
+  EXPECT_TRUE(at.x < -5.0f || at.z > 0.5f)
+      << "it walked round the wall's end, now at " << at.x << ", " << at.z;
+  EXPECT_NEAR(glm::distance(brain.lastSeenTargetPoint, hiddenAt), 0.0f, 1e-3f);
+}
+
+// What a soldier hunts, by what the scene holds.
+struct TargetCase {
+  const char* name;
+  bool gorilla;
+  bool enemyNpc;
+  bool hostileToPlayer;
+  enum { Gorilla, EnemyNpc, Player, Nothing } expected;
+};
+
+class NpcTargetChoice : public NpcWorld, public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(NpcTargetChoice, PrefersTheGorillaThenNearbyEnemiesThenThePlayer) {
+  const TargetCase& c = GetParam();
+  Ground();
+  BuildNavMesh();
+  SceneObject& player = world.CreateObject("Player");
+  player.SetTag("Player");
+  player.SetLayer(11);
+  player.transform().SetPosition({6, 0, 0});
+  SceneObject* gorilla = c.gorilla ? &GorillaTarget({0, 1, 12}) : nullptr;
+  SceneObject& npc = Soldier({0, 0, -6});
+  npc.GetComponent<NpcBrain>()->hostileToPlayer = c.hostileToPlayer;
+  SceneObject* enemy = nullptr;
+  if (c.enemyNpc) {
+    enemy = &Soldier({-6, 0, 0});
+    enemy->GetComponent<NpcBrain>()->team = 1;
+    enemy->GetComponent<NpcBrain>()->eyeLevel = 1.4f;
+  }
+  world.Step(kFrame);  // Start runs the choice
+
+  NpcBrain& brain = *npc.GetComponent<NpcBrain>();
+  EXPECT_EQ(brain.playerObject.Get(), &player) << "found by its tag";
+  switch (c.expected) {
+    case TargetCase::Gorilla:
+      EXPECT_EQ(brain.currentTarget.Get(), &gorilla->transform());
+      EXPECT_FALSE(brain.targetBrain);
+      break;
+    case TargetCase::EnemyNpc:
+      EXPECT_EQ(brain.currentTarget.Get(), &enemy->transform());
+      EXPECT_EQ(brain.targetBrain.Get(), enemy->GetComponent<NpcBrain>());
+      EXPECT_FLOAT_EQ(brain.targetEyeLevel, 1.4f);
+      break;
+    case TargetCase::Player:
+      EXPECT_EQ(brain.currentTarget.Get(), &player.transform());
+      EXPECT_FALSE(brain.targetBrain) << "unset for the player";
+      EXPECT_TRUE(brain.targetIsPlayer);
+      EXPECT_FLOAT_EQ(brain.targetEyeLevel, brain.playerEyeLevel);
+      break;
+    case TargetCase::Nothing:
+      EXPECT_FALSE(brain.currentTarget);
+      break;
+  }
+  if (c.expected == TargetCase::Player) {
+    Run(0.5f);
+    ASSERT_TRUE(brain.targetInSight);
+    // The player's point is its feet: the gunner lifts the aim by targetEyeLevel.
+    EXPECT_NEAR(glm::distance(brain.lastSeenTargetPoint, player.transform().position()), 0.0f, 1e-3f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, NpcTargetChoice,
+    ::testing::Values(TargetCase{"GorillaBeatsEverything", true, true, true, TargetCase::Gorilla},
+                      TargetCase{"EnemyNpcWithoutGorilla", false, true, true, TargetCase::EnemyNpc},
+                      TargetCase{"PlayerWhenHostile", false, false, true, TargetCase::Player},
+                      TargetCase{"NothingWhenFriendly", false, false, false, TargetCase::Nothing}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NpcBrainTest, ADeadCreatureIsNoTargetAndTheGorillaIsTakenWhenTheBrainIsEnabledAgain) {
+  Ground();
+  BuildNavMesh();
+  SceneObject& wolf = StaticBox("Wolf", {4, 0.5f, 0}, {1, 1, 1}, 23);
+  wolf.AddComponent<Rigidbody>().isKinematic = true;
+  bool wolfAlive = true;
+  NpcBrain::creatureAlive = [&](const SceneObject& o) { return &o != &wolf || wolfAlive; };
+  SceneObject& npc = Soldier({0, 0, -4});
+  NpcBrain& brain = *npc.GetComponent<NpcBrain>();
+  world.Step(kFrame);
+  EXPECT_EQ(brain.currentTarget.Get(), &wolf.transform()) << "the nearest live creature";
+
+  wolfAlive = false;
+  Run(1.5f);  // past the retarget interval
+  EXPECT_FALSE(brain.currentTarget) << "a dead creature is dropped";
+
+  SceneObject& gorilla = GorillaTarget({0, 1, 12});
+  brain.SetEnabled(false);
+  brain.SetEnabled(true);
+  EXPECT_EQ(brain.currentTarget.Get(), &gorilla.transform());
+  NpcBrain::creatureAlive = nullptr;
+}
+
+TEST_F(NpcBrainTest, AHostileNpcHuntsTheKitPlayerByItsLeanPivotAndStopsWhenThePlayerIsDead) {
+  Ground();
+  BuildNavMesh();
+  Diagnostics diagnostics;
+  auto rig = world.assets().LoadTemplate("templates/kit/player.json", diagnostics);
+  ASSERT_TRUE(rig) << diagnostics.ToString();
+  SceneObject& player = world.Instantiate(*rig, {0, 0, 8}, IdentityRotation());
+  SceneObject& npc = Soldier({0, 0, -8});
+  auto& gunner = npc.AddComponent<RecordingGunner>();
+  NpcBrain& brain = *npc.GetComponent<NpcBrain>();
+  brain.hostileToPlayer = true;
+  Run(2.0f);
+
+  PlayerMotor& motor = *player.GetComponent<PlayerMotor>();
+  ASSERT_TRUE(motor.leanPivot);
+  EXPECT_EQ(brain.playerMotor.Get(), &motor);
+  EXPECT_EQ(brain.currentTarget.Get(), &motor.leanPivot->transform());
+  EXPECT_TRUE(brain.targetIsPlayer);
+  EXPECT_FALSE(brain.targetBrain);
+  EXPECT_FLOAT_EQ(brain.targetEyeLevel, motor.eyeHeight());
+  EXPECT_TRUE(brain.targetInSight);
+  EXPECT_LT(glm::distance(brain.lastSeenTargetPoint, player.transform().position()), 1e-3f);
+  ASSERT_GE(gunner.fireTimes.size(), 1u);
+
+  player.GetComponent<PlayerAvatar>()->TakeHit(1000, nullptr, false);
+  Run(2.0f);
+  EXPECT_FALSE(brain.currentTarget) << "a dead player is no target";
+  const size_t shots = gunner.fireTimes.size();
+  Run(2.0f);
+  EXPECT_EQ(gunner.fireTimes.size(), shots);
+}
+
+TEST_F(NpcBrainTest, AFriendlyNpcWithNothingToFightFollowsThePlayerWhenTheSceneSaysSo) {
+  Ground();
+  BuildNavMesh();
+  SceneObject& player = world.CreateObject("Player");
+  player.SetTag("Player");
+  player.transform().SetPosition({8, 0, 8});
+  SceneObject& follower = Soldier({-8, 0, -8});
+  follower.GetComponent<NpcBrain>()->followPlayer = true;
+  SceneObject& stayer = Soldier({-8, 0, 8});
+  Run(10.0f);
+  NpcBrain& brain = *follower.GetComponent<NpcBrain>();
+  EXPECT_FALSE(brain.currentTarget);
+  EXPECT_LT(Flat(follower.transform().position(), player.transform().position()),
+            brain.followDistance + 1.5f);
+  EXPECT_LT(Flat(stayer.transform().position(), {-8, 0, 8}), 0.5f) << "without followPlayer it stays put";
+}
+
+TEST_F(NpcBrainTest, AGorillaThatTurnsUpReplacesACreatureTarget) {
+  Ground();
+  BuildNavMesh();
+  SceneObject& wolf = StaticBox("Wolf", {4, 0.5f, 0}, {1, 1, 1}, 13);
+  wolf.AddComponent<Rigidbody>().isKinematic = true;
+  SceneObject& npc = Soldier({0, 0, -4});
+  NpcBrain& brain = *npc.GetComponent<NpcBrain>();
+  world.Step(kFrame);
+  ASSERT_EQ(brain.currentTarget.Get(), &wolf.transform());
+
+  SceneObject& gorilla = GorillaTarget({-3, 1, 10});
+  EXPECT_TRUE(RunUntil(2 * brain.retargetInterval,
+                       [&] { return brain.currentTarget.Get() == &gorilla.transform(); }));
+  EXPECT_FALSE(brain.targetBrain);
+}
+
+}  // namespace
+}  // namespace wf::test
