@@ -1,6 +1,12 @@
 // wildfront: the program. Commands:
-//   wildfront [--prefs PATH] [--seed N]            play (until the window exists: the headless demo)
+//   wildfront [--prefs PATH] [--seed N] [--fps N] [--windowed|--fullscreen] [--scene NAME]
+//             [--assets DIR] [--screenshot FILE [--after SECONDS]]
+//                                                  play in a window (no display: the headless demo)
+//   wildfront bench --render [--frames N] [--scene NAME] [--assets DIR]
+//                                                  time the renderer on offscreen frames
 //   wildfront sim SCENARIO.json [--log]            run a scenario headless (docs/scenarios.md)
+//   wildfront sim --bot [SCENE|SCENARIO] [--mode N] [--until SECONDS]
+//                                                  the bot plays (default: Gameplay, 60 s)
 //   wildfront check FILE...                        validate scene, template and asset files
 // Exit codes: 0 success, 1 a failed expectation or an invalid file, 2 bad input (a scenario, a scene,
 // the preference store or the command line).
@@ -13,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/GameWindow.h"
 #include "platform/core/Diagnostics.h"
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
@@ -46,12 +53,6 @@ int Check(const std::vector<std::string>& files) {
   return allValid ? 0 : 1;
 }
 
-bool HasDisplay() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (wayland && *wayland);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,12 +66,41 @@ int main(int argc, char** argv) {
   CLI::App* sim = app.add_subcommand("sim", "Run a scenario headless at a fixed frame step");
   std::string scenario;
   bool log = false;
-  sim->add_option("SCENARIO", scenario, "Scenario file (JSON)")->required();
+  bool bot = false;
+  int mode = 0;
+  double until = 0;
+  sim->add_option("SCENARIO", scenario, "Scenario file (JSON); with --bot also a scene name or file");
   sim->add_flag("--log", log, "Also print every debug-log line");
+  sim->add_flag("--bot", bot, "The player is played by the bot; the summary reports its run");
+  CLI::Option* modeOption = sim->add_option("--mode", mode, "The \"Mode\" preference: 0 Easy, 1 Medium, 2 Hard")
+                                ->check(CLI::Range(0, 2));
+  CLI::Option* untilOption =
+      sim->add_option("--until", until, "Game seconds to run (replaces the scenario's)")->check(CLI::Range(0.0, 1e7));
 
   CLI::App* check = app.add_subcommand("check", "Validate scene, template and asset files");
   std::vector<std::string> files;
   check->add_option("FILE", files, "Files to check")->required();
+
+  // Play options (the window).
+  wf::PlayOptions play;
+  app.add_option("--fps", play.fps, "Frames per second (default: the game's target frame rate)")
+      ->check(CLI::Range(1, 1000));
+  bool windowed = false;
+  CLI::Option* fullscreenFlag = app.add_flag("--fullscreen", play.fullscreen, "Play full screen");
+  app.add_flag("--windowed", windowed, "Play in a 960 x 540 window (the default)")->excludes(fullscreenFlag);
+  app.add_option("--scene", play.scene, "Scene to play, by name or path (default: from the build list)");
+  app.add_option("--assets", play.assetRoot, "Asset folder (default: the bundled assets)");
+  app.add_option("--screenshot", play.screenshotPath,
+                 "Write the frame shown after --after seconds to a PNG and exit");
+  app.add_option("--after", play.screenshotAfter, "Seconds of play before the screenshot (default 3)")
+      ->check(CLI::Range(0.0f, 3600.0f));
+
+  CLI::App* bench = app.add_subcommand("bench", "Frame-cost benchmarks");
+  bool benchRender = false;
+  wf::RenderBenchOptions renderBench;
+  bench->add_flag("--render", benchRender, "Time the renderer on offscreen frames of a scene");
+  bench->add_option("--frames", renderBench.frames, "Timed frames (default 300)")
+      ->check(CLI::Range(1, 100000));
   app.require_subcommand(0, 1);
 
   try {
@@ -87,15 +117,43 @@ int main(int argc, char** argv) {
     if (seedOption->count()) options.seed = seed;
     options.prefsPath = prefsPath;
     options.log = log;
-    return wf::RunScenarioFile(scenario, options, std::cout, std::cerr);
+    options.bot = bot;
+    if (modeOption->count()) options.mode = mode;
+    if (untilOption->count()) options.until = until;
+    return wf::RunSimCommand(scenario.empty() ? "" : CommandLinePath(scenario), options, std::cout, std::cerr);
   }
   if (*check) return Check(files);
+  if (*bench) {
+    if (!benchRender) {
+      std::cerr << "wildfront bench: name what to time (--render)\n";
+      return 2;
+    }
+    renderBench.assetRoot = CommandLinePath(play.assetRoot);
+    renderBench.scene = play.scene.empty() ? "" : CommandLinePath(play.scene);
+    renderBench.seed = seed;
+    const int code = wf::RunRenderBench(renderBench, std::cout, std::cerr);
+    return code == wf::kNoWindow ? 2 : code;
+  }
 
-  // Play. The window is a later step; until then the headless demo stands in for it.
-  std::cout << (HasDisplay() ? "wildfront: there is no game window yet; running the headless demo instead.\n"
-                             : "wildfront: no display; running the headless demo instead.\n");
+  // Play: in a window when there is a display, else the headless demo.
+  play.prefsPath = prefsPath;
+  play.seed = seed;
+  if (!play.assetRoot.empty()) play.assetRoot = CommandLinePath(play.assetRoot);
+  if (!play.scene.empty()) play.scene = CommandLinePath(play.scene);
+  const bool display = wf::DisplayAvailable();
+  if (display) {
+    const int code = wf::RunWindowed(play, std::cout, std::cerr);
+    if (code != wf::kNoWindow) return code;
+  }
+  if (!play.screenshotPath.empty()) {
+    std::cerr << "wildfront: --screenshot needs a window (a display, or SDL_VIDEODRIVER=offscreen)\n";
+    return 2;
+  }
+  std::cout << (display ? "wildfront: no window could be opened; running the headless demo instead.\n"
+                        : "wildfront: no display; running the headless demo instead.\n");
   wf::HeadlessDemoOptions demo;
   demo.prefsPath = prefsPath;
+  demo.assetRoot = play.assetRoot;
   demo.seed = seed;
   return wf::RunHeadlessDemo(demo, std::cout, std::cerr);
 }

@@ -1,0 +1,412 @@
+#include "frontend/GameWindow.h"
+
+#include <SDL.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+#include "frontend/InputMapping.h"
+#include "frontend/PngFile.h"
+#include "frontend/Renderer.h"
+#include "frontend/detail/Gl.h"
+#include "platform/app/ApplicationSystem.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/OpenAlAudioOutput.h"
+#include "platform/core/Asset.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/World.h"
+#include "platform/input/InputSystem.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UiSystem.h"
+
+namespace wf {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// An SDL window with a GL context made current; closes both when it goes.
+class GlWindow {
+ public:
+  ~GlWindow() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  bool Open(int width, int height, Uint32 flags, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = std::string("SDL video did not start: ") + SDL_GetError();
+      return false;
+    }
+    videoStarted_ = true;
+    // Core 3.3 first; a device that only has GLES gets ES 3.0 (the shaders keep to their common subset).
+    for (bool es : {false, true}) {
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                          es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+      SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+      window_ = SDL_CreateWindow("Wildfront", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                 flags | SDL_WINDOW_OPENGL);
+      if (!window_) {
+        error = std::string("no window: ") + SDL_GetError();
+        return false;
+      }
+      context_ = SDL_GL_CreateContext(window_);
+      if (context_) {
+        gles_ = es;
+        break;
+      }
+      error = std::string("no OpenGL context: ") + SDL_GetError();
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+    }
+    if (!context_) return false;
+    auto loader = reinterpret_cast<GLADloadfunc>(SDL_GL_GetProcAddress);
+    if (!(gles_ ? gladLoadGLES2(loader) : gladLoadGL(loader))) {
+      error = "the OpenGL functions could not be loaded";
+      return false;
+    }
+    return true;
+  }
+
+  SDL_Window* window() const { return window_; }
+  bool gles() const { return gles_; }
+  void DrawableSize(int& width, int& height) const { SDL_GL_GetDrawableSize(window_, &width, &height); }
+
+ private:
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  bool gles_ = false;
+  bool videoStarted_ = false;
+};
+
+bool InstallPreferences(World& world, const std::string& prefsPath, bool inMemory, std::ostream& err) {
+  try {
+    if (inMemory)
+      world.GetSystem<Preferences>().Install(PreferenceStore::InMemory());
+    else
+      world.GetSystem<Preferences>().Install(
+          PreferenceStore::Open(prefsPath.empty() ? PreferenceStore::DefaultPath() : prefsPath));
+  } catch (const PreferenceError& e) {
+    err << "wildfront: preference store: " << e.what() << '\n';
+    return false;
+  }
+  return true;
+}
+
+bool LoadScene(World& world, const std::string& assetRoot, const std::string& scene, std::ostream& out,
+               std::ostream& err) {
+  if (!assetRoot.empty()) world.assets().SetRoot(assetRoot);
+  Diagnostics diagnostics;
+  // A scene named by path needs no build list; one named by name does.
+  const bool haveList = world.scenes().LoadBuildList("build.json", diagnostics);
+  if (!haveList && scene.empty()) {
+    err << "wildfront: the build list did not load:\n" << diagnostics.ToString();
+    return false;
+  }
+  diagnostics = Diagnostics();
+  const std::string chosen = scene.empty() ? PlayScene(world.scenes()) : scene;
+  if (chosen.empty() || !world.scenes().LoadNow(chosen, diagnostics)) {
+    if (diagnostics.ok()) diagnostics.Error(chosen.empty() ? "build.json" : chosen, "", "no such scene");
+    err << "wildfront: the scene did not load:\n" << diagnostics.ToString();
+    return false;
+  }
+  out << fmt::format("wildfront: playing scene '{}'\n", world.activeScene().name());
+  return true;
+}
+
+// The cursor is free while a panel with a button the player can press is up; otherwise the mouse
+// looks around (relative mode).
+bool PanelOpen(World& world) {
+  UiSystem& ui = world.GetSystem<UiSystem>();
+  for (Button* button : world.FindObjectsOfType<Button>()) {
+    if (!button->isActiveAndEnabled() || !button->interactable) continue;
+    if (Canvas* canvas = ui.CanvasOf(button->object()); canvas && canvas->isActiveAndEnabled()) return true;
+  }
+  return false;
+}
+
+Touch* FindTouch(InputState& state, int fingerId) {
+  for (Touch& t : state.touches)
+    if (t.fingerId == fingerId) return &t;
+  return nullptr;
+}
+
+}  // namespace
+
+bool DisplayAvailable() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* v = std::getenv(name); v && *v) return true;
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return driver && *driver && std::string_view(driver) != "dummy";
+}
+
+std::string PlayScene(const SceneManager& scenes) {
+  if (scenes.sceneCountInBuildSettings() == 0) return "";
+  if (scenes.BuildIndexOf("MainMenu") >= 0) return scenes.buildList().front();
+  for (const char* name : {"Gameplay", "Demo"})
+    if (int index = scenes.BuildIndexOf(name); index >= 0) return scenes.buildList()[index];
+  return scenes.buildList().front();
+}
+
+int RunWindowed(const PlayOptions& options, std::ostream& out, std::ostream& err) {
+  GlWindow window;
+  std::string error;
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!window.Open(options.width, options.height, flags, error)) {
+    err << "wildfront: " << error << '\n';
+    return kNoWindow;
+  }
+  Renderer renderer;
+  if (!renderer.Init(window.gles(), error)) {
+    err << "wildfront: the renderer did not start: " << error << '\n';
+    return kNoWindow;
+  }
+  if (!renderer.warning().empty()) err << "wildfront: " << renderer.warning() << '\n';
+
+  World world(options.seed);
+  if (!InstallPreferences(world, options.prefsPath, false, err)) return 2;
+  // The audio system must exist before a scene naming synthesised clips loads.
+  AudioSystem& audio = world.GetSystem<AudioSystem>();
+  audio.SetOutput(CreateAudioOutput());
+  InputSystem& input = world.GetSystem<InputSystem>();
+  ApplicationSystem& app = world.GetSystem<ApplicationSystem>();
+  int drawableWidth = 0, drawableHeight = 0;
+  window.DrawableSize(drawableWidth, drawableHeight);
+  app.ReportScreenSize(drawableWidth, drawableHeight, options.fullscreen);
+  if (!LoadScene(world, options.assetRoot, options.scene, out, err)) return 2;
+  out << fmt::format("wildfront: {} on {}; audio: {}\n", window.gles() ? "OpenGL ES" : "OpenGL",
+                     renderer.description(), audio.output().name());
+
+  int refreshRate = 60;  // Hz, when the display does not say
+  if (SDL_DisplayMode mode;
+      SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window.window()), &mode) == 0 &&
+      mode.refresh_rate > 0)
+    refreshRate = mode.refresh_rate;
+  const Clock::time_point start = Clock::now();
+  Clock::time_point last = start;
+  int swapInterval = -2;  // unknown
+  bool relativeMouse = false;
+  bool pointerDown = false;
+  Vec2 pointer{Canvas::kReferenceWidth * 0.5f, Canvas::kReferenceHeight * 0.5f};
+  bool running = true;
+  while (running) {
+    const Clock::time_point frameStart = Clock::now();
+    const Vec2 windowSize(drawableWidth, drawableHeight);
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GetWindowSize(window.window(), &windowWidth, &windowHeight);
+    // Mouse events come in window units; on high-density displays the drawable has more pixels.
+    const float pixelRatio =
+        windowWidth > 0 ? static_cast<float>(drawableWidth) / static_cast<float>(windowWidth) : 1;
+    const float canvasScale = UiSystem::ViewportFor(windowSize).scale;
+
+    // 1. SDL events into the next frame's input.
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      switch (event.type) {
+        case SDL_QUIT:
+          running = false;
+          break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+          if (event.key.repeat) break;
+          input.SetKey(KeyForScancode(event.key.keysym.scancode), event.type == SDL_KEYDOWN);
+          break;
+        case SDL_MOUSEMOTION:
+          if (relativeMouse) {
+            // Canvas pixels, +Y up.
+            input.AddMouseDelta(Vec2(event.motion.xrel, -event.motion.yrel) * pixelRatio / canvasScale);
+          } else {
+            pointer = UiSystem::WindowToCanvas(Vec2(event.motion.x, event.motion.y) * pixelRatio, windowSize);
+            input.SetPointer(pointer, pointerDown);
+          }
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+          const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+          const Key key = KeyForMouseButton(event.button.button);
+          input.SetKey(key, down);
+          if (key != Key::Mouse0) break;
+          if (!relativeMouse)
+            pointer = UiSystem::WindowToCanvas(Vec2(event.button.x, event.button.y) * pixelRatio, windowSize);
+          pointerDown = down;
+          input.SetPointer(pointer, down);
+          // A UI click lands when the button is let go, as on a phone. Touches arrive here too (SDL
+          // turns the first finger into the left button).
+          if (!down && !relativeMouse) world.GetSystem<UiSystem>().Click(pointer);
+          break;
+        }
+        case SDL_MOUSEWHEEL: {
+          const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+          input.AddMouseScroll(Vec2(event.wheel.x, event.wheel.y) * flip);
+          break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+          const int id = static_cast<int>(event.tfinger.fingerId);
+          const Vec2 at =
+              UiSystem::WindowToCanvas(Vec2(event.tfinger.x, event.tfinger.y) * windowSize, windowSize);
+          Touch* touch = FindTouch(input.pending(), id);
+          if (event.type == SDL_FINGERDOWN || !touch) {
+            input.pending().touches.push_back({id, at, {0, 0}, TouchPhase::Began});
+            break;
+          }
+          touch->deltaPosition += at - touch->position;
+          touch->position = at;
+          if (event.type == SDL_FINGERUP)
+            touch->phase = TouchPhase::Ended;
+          else if (touch->phase != TouchPhase::Began)
+            touch->phase = TouchPhase::Moved;
+          break;
+        }
+        case SDL_WINDOWEVENT:
+          switch (event.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+              window.DrawableSize(drawableWidth, drawableHeight);
+              app.ReportScreenSize(drawableWidth, drawableHeight,
+                                   (SDL_GetWindowFlags(window.window()) & SDL_WINDOW_FULLSCREEN) != 0);
+              break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+              input.ReleaseAll();
+              break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+              app.SetPaused(true);
+              break;
+            case SDL_WINDOWEVENT_RESTORED:
+              app.SetPaused(false);
+              break;
+            default:
+              break;
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    if (!running) break;
+
+    // The game may ask for another window size or full screen.
+    int wantWidth = 0, wantHeight = 0;
+    bool wantFullScreen = false;
+    if (app.TakeResolutionRequest(wantWidth, wantHeight, wantFullScreen)) {
+      SDL_SetWindowFullscreen(window.window(), wantFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      if (!wantFullScreen && wantWidth > 0 && wantHeight > 0)
+        SDL_SetWindowSize(window.window(), wantWidth, wantHeight);
+      window.DrawableSize(drawableWidth, drawableHeight);
+      app.ReportScreenSize(drawableWidth, drawableHeight, wantFullScreen);
+    }
+
+    // 2-3. The frame, at the real time since the last one (a stall counts as a tenth of a second).
+    const Clock::time_point now = Clock::now();
+    const float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);
+    last = now;
+    world.Step(dt);
+    if (app.quitRequested()) break;
+
+    // The mouse looks around unless a panel wants the cursor.
+    const bool wantRelative = !PanelOpen(world);
+    if (wantRelative != relativeMouse) {
+      relativeMouse = wantRelative;
+      SDL_SetRelativeMouseMode(relativeMouse ? SDL_TRUE : SDL_FALSE);
+      if (relativeMouse) {
+        pointer = {Canvas::kReferenceWidth * 0.5f, Canvas::kReferenceHeight * 0.5f};
+        input.SetPointer(pointer, pointerDown);
+      }
+    }
+
+    // 4. Render.
+    std::optional<UiPointer> cursor;
+    if (!relativeMouse) cursor = UiPointer{pointer, pointerDown};
+    renderer.Render(world, drawableWidth, drawableHeight, cursor);
+    if (!options.screenshotPath.empty() &&
+        std::chrono::duration<float>(Clock::now() - start).count() >= options.screenshotAfter) {
+      const std::vector<unsigned char> pixels = renderer.ReadPixels(drawableWidth, drawableHeight);
+      if (!WritePng(options.screenshotPath, drawableWidth, drawableHeight, pixels, error)) {
+        err << "wildfront: " << error << '\n';
+        return 2;
+      }
+      out << fmt::format("wildfront: screenshot {} ({} x {}) after {:.2f} s, {} frames\n",
+                         options.screenshotPath, drawableWidth, drawableHeight,
+                         std::chrono::duration<float>(Clock::now() - start).count(), world.time().frameCount);
+      return 0;
+    }
+
+    // 5. Swap, paced: --fps, else the game's target frame rate, else the display's refresh. Vsync
+    // alone is not enough: offscreen and virtual displays do not wait, and a software GL then queues
+    // frames without end.
+    const int target = options.fps > 0 ? options.fps : app.targetFrameRate();
+    const int wantInterval = target > 0 ? 0 : 1;
+    if (wantInterval != swapInterval) {
+      SDL_GL_SetSwapInterval(wantInterval);
+      swapInterval = wantInterval;
+    }
+    SDL_GL_SwapWindow(window.window());
+    const int fps = target > 0 ? target : refreshRate;
+    std::this_thread::sleep_until(frameStart + std::chrono::duration<double>(1.0 / fps));
+  }
+  return 0;
+}
+
+int RunRenderBench(const RenderBenchOptions& options, std::ostream& out, std::ostream& err) {
+  // With no display the offscreen driver renders through EGL, so the benchmark runs anywhere.
+  if (!DisplayAvailable()) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  GlWindow window;
+  std::string error;
+  if (!window.Open(64, 64, SDL_WINDOW_HIDDEN, error)) {
+    err << "wildfront: " << error << '\n';
+    return kNoWindow;
+  }
+  Renderer renderer;
+  if (!renderer.Init(window.gles(), error)) {
+    err << "wildfront: the renderer did not start: " << error << '\n';
+    return kNoWindow;
+  }
+  if (!renderer.BindOffscreen(options.width, options.height)) {
+    err << "wildfront: no offscreen target of " << options.width << " x " << options.height << '\n';
+    return 2;
+  }
+  World world(options.seed);
+  if (!InstallPreferences(world, "", true, err)) return 2;
+  world.GetSystem<AudioSystem>();
+  world.GetSystem<ApplicationSystem>().ReportScreenSize(options.width, options.height, false);
+  if (!LoadScene(world, options.assetRoot, options.scene, out, err)) return 2;
+
+  std::vector<double> times;
+  RenderStats stats;
+  for (int i = 0; i < options.warmup + options.frames; ++i) {
+    world.Step(1.0f / 60.0f);
+    const Clock::time_point t0 = Clock::now();
+    stats = renderer.Render(world, options.width, options.height);
+    renderer.Finish();
+    if (i >= options.warmup)
+      times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
+  double sum = 0;
+  for (double t : times)
+    sum += t;
+  const size_t p99 =
+      std::min(sorted.size() - 1, static_cast<size_t>(static_cast<double>(sorted.size()) * 0.99));
+  out << fmt::format("render: {} frames of '{}' at {} x {} on {}\n", times.size(), world.activeScene().name(),
+                     options.width, options.height, renderer.description());
+  out << fmt::format("render: {} meshes, {} draw calls, {} UI triangles per frame\n", stats.meshes,
+                     stats.drawCalls, stats.uiTriangles);
+  out << fmt::format("render: mean {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms\n",
+                     sum / static_cast<double>(times.size()), sorted[p99], sorted.back());
+  return 0;
+}
+
+}  // namespace wf

@@ -1,0 +1,29 @@
+// Primitives: the unit meshes the renderer draws MeshRenderer shapes with, built on the CPU once at
+// start. Each fits the unit box centred on the origin (-0.5..0.5 on every axis), so a renderer's `size`
+// scales it straight to its extents. Front faces wind so that (b - a) x (c - a) points out, as the
+// colliders' triangles do. Used by Renderer (and by its tests, which check the shapes' extents).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace wf {
+
+struct MeshData {
+  std::vector<Vec3> positions;
+  std::vector<Vec3> normals;  // one per position, unit length
+  std::vector<uint32_t> indices;
+};
+
+MeshData MakeBoxMesh();
+MeshData MakeSphereMesh(int slices = 24, int stacks = 14);
+MeshData MakeCylinderMesh(int slices = 24);
+MeshData MakeConeMesh(int slices = 24);  // base at y = -0.5, tip at y = +0.5
+MeshData MakePlaneMesh();                // the y = 0 square, facing +Y
+
+// Smooth normals for an indexed triangle list (terrain): the area-weighted mean of the faces at a vertex.
+std::vector<Vec3> SmoothNormals(const std::vector<Vec3>& positions, const std::vector<uint32_t>& indices);
+
+}  // namespace wf

@@ -1,0 +1,172 @@
+// The real program in a real window: `wildfront --screenshot` on a small fixture scene (a known
+// camera, boxes in front of it, a terrain ground, UI widgets at known rects), with the PNG decoded and
+// its pixels checked against what the scene holds. Runs under SDL's offscreen driver (EGL, no X) and
+// falls back to Xvfb; skips only when neither can make a GL window.
+#include <gtest/gtest.h>
+
+#include <stb_image.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kBinary = WF_BINARY_DIR "/src/main/wildfront";
+const std::string kFixture = WF_SOURCE_DIR "/tests/fixtures/frontend";
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string output;
+};
+
+ProgramRun Execute(const std::string& command) {
+  ProgramRun run;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
+  if (!pipe) return run;
+  std::array<char, 512> buffer;
+  while (fgets(buffer.data(), buffer.size(), pipe.get()))
+    run.output += buffer.data();
+  const int status = pclose(pipe.release());
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  std::array<int, 3> At(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+};
+
+class GameWindowTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = std::filesystem::temp_directory_path() / ("wf_frontend_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+    const std::string png = (dir_ / "front.png").string();
+    const std::string args = " --prefs " + (dir_ / "prefs.db").string() + " --assets " + kFixture +
+                             " --scene Front --screenshot " + png + " --after 0.3";
+    // The offscreen driver first (no X needed), then a virtual X display. Mesa's software driver
+    // leaves a few allocations in code it unloads at exit, which a sanitizer build would report as the
+    // program's leaks: leak checking is off for these runs (address errors are still caught).
+    for (const std::string& prefix :
+         {std::string(
+              "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 "),
+          std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" env -u SDL_VIDEODRIVER "
+                      "ASAN_OPTIONS=detect_leaks=0 ")}) {
+      std::filesystem::remove(png);
+      log_ += "$ " + prefix + kBinary + args + "\n";
+      const ProgramRun run = Execute(prefix + kBinary + args);
+      log_ += run.output;
+      if (run.exitCode != 0 || !std::filesystem::exists(png)) continue;
+      int channels = 0;
+      unsigned char* data = stbi_load(png.c_str(), &shot_.width, &shot_.height, &channels, 4);
+      if (!data) continue;
+      shot_.rgba.assign(data, data + static_cast<size_t>(shot_.width) * shot_.height * 4);
+      stbi_image_free(data);
+      return;
+    }
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+
+  void SetUp() override {
+    if (shot_.rgba.empty())
+      GTEST_SKIP() << "no GL window could be opened, offscreen or under Xvfb:\n" << log_;
+  }
+
+  static inline std::filesystem::path dir_;
+  static inline Image shot_;
+  static inline std::string log_;
+};
+
+TEST_F(GameWindowTest, ScreenshotShowsTheSceneAsTheCameraSeesIt) {
+  ASSERT_EQ(shot_.width, 960);
+  ASSERT_EQ(shot_.height, 540);
+  // Window pixels (top-left origin). The camera stands 1.5 up at z = -5 looking along +Z with a 60
+  // degree vertical field of view: things 5 ahead and 2.5 to a side land about 234 px off the centre.
+  struct Case {
+    const char* what;
+    int x, y;
+    bool (*matches)(int r, int g, int b);
+  };
+  const Case cases[] = {
+      {"sky above the horizon", 480, 30, [](int r, int g, int b) { return b > 180 && b > r + 40 && b > g; }},
+      {"terrain ground below it", 480, 500, [](int r, int g, int b) { return g > r + 20 && g > b + 30; }},
+      {"the lit red box in the middle", 480, 270,
+       [](int r, int g, int b) { return r > 120 && r > 2 * g && r > 2 * b; }},
+      {"+X on the right: the emissive blue sphere", 714, 270,
+       [](int r, int g, int b) { return b >= 250 && r <= 5 && g <= 5; }},
+      {"-X on the left: the emissive yellow cylinder", 246, 270,
+       [](int r, int g, int b) { return r >= 250 && g >= 250 && b <= 5; }},
+      {"an inactive object draws nothing (sky where its green box would be)", 480, 130,
+       [](int r, int g, int b) { return b > r + 40 && !(g > 200 && r < 60 && b < 60); }},
+      // Canvas rect (40, 40)-(240, 100) from the bottom-left is window rows 440..500.
+      {"the UI image at its rect in its colour", 140, 470,
+       [](int r, int g, int b) { return r >= 250 && g <= 5 && b >= 250; }},
+      {"nothing magenta just outside the image's rect", 250, 470,
+       [](int r, int g, int b) { return !(r > 200 && g < 50 && b > 200); }},
+      {"the hidden UI panel draws nothing", 90, 90,
+       [](int r, int g, int b) { return !(g > 200 && r < 60 && b < 60); }},
+  };
+  for (const Case& c : cases) {
+    const auto [r, g, b] = shot_.At(c.x, c.y);
+    EXPECT_TRUE(c.matches(r, g, b)) << c.what << ": pixel (" << c.x << ", " << c.y << ") is " << r << ", "
+                                    << g << ", " << b;
+  }
+}
+
+TEST_F(GameWindowTest, TextIsDrawnWithARealFontInsideItsRect) {
+  // The label's panel: 300 x 60 at the top-right corner, 20 px in, black, with white text centred.
+  int white = 0, black = 0, other = 0;
+  for (int y = 20; y < 80; ++y) {
+    for (int x = 640; x < 940; ++x) {
+      const auto [r, g, b] = shot_.At(x, y);
+      if (r > 200 && g > 200 && b > 200)
+        ++white;
+      else if (r < 30 && g < 30 && b < 30)
+        ++black;
+      else
+        ++other;
+    }
+  }
+  const int total = 300 * 60;
+  // Glyphs cover a part of the panel, antialiased edges give grey pixels, and most stays black.
+  EXPECT_GT(white, total / 40);
+  EXPECT_LT(white, total / 3);
+  EXPECT_GT(other, 100);
+  EXPECT_GT(black, total / 2);
+  // Centred: the glyphs' left and right margins are about equal.
+  int left = 940, right = 640;
+  for (int y = 20; y < 80; ++y)
+    for (int x = 640; x < 940; ++x)
+      if (shot_.At(x, y)[0] > 200) left = std::min(left, x), right = std::max(right, x);
+  EXPECT_NEAR(left - 640, 940 - right, 6);
+}
+
+TEST(GameWindowProgram, WithoutADisplayItSaysSoInOneLineAndRunsTheHeadlessDemo) {
+  const std::string prefs =
+      (std::filesystem::temp_directory_path() / ("wf_frontend_nodisplay_" + std::to_string(getpid()) + ".db"))
+          .string();
+  const ProgramRun run =
+      Execute("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + kBinary + " --prefs " + prefs);
+  std::filesystem::remove(prefs);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.rfind("wildfront: no display; running the headless demo instead.\n", 0), 0u)
+      << run.output;
+  EXPECT_NE(run.output.find("demo: scene 'Demo' ran"), std::string::npos) << run.output;
+}
+
+}  // namespace
