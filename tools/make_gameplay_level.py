@@ -6,6 +6,8 @@
 Outputs (relative to the repository root):
     assets/scenes/Gameplay.json       terrain, sun, trees, rocks, structures, spawn points, player start
     assets/templates/env/*.json       the trees, rocks and buildings the scene places as instances
+    the playable part, from tools/gameplay_actors.py: the player, managers, boss gorilla and HUD in the
+    scene, and assets/templates/creatures/, assets/controllers/, assets/schedules/
 
 The placement is seeded and deterministic: the same seed writes the same bytes, so the committed JSON
 can be regenerated and diffed. --check writes nothing and fails when the files on disk differ from what
@@ -19,6 +21,8 @@ import math
 import os
 import random
 import sys
+
+import gameplay_actors
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ENV = "templates/env/"
@@ -670,6 +674,8 @@ def scene(layout):
         {"name": "Undergrowth", "children": instances(layout.bushes, {"bush": "Bush"})},
         {"name": "Boundary", "children": boundary},
     ]
+    # The playable part (player, managers, boss, HUD) comes from its own module, after the environment.
+    objects += gameplay_actors.scene_objects(ROOT, layout.ground, player_start, len(layout.spawns))
     return {"kind": "scene", "name": "Gameplay", "settings": {
         "physics": {"gravity": [0, -9.81, 0]},
         "navigation": {"agentRadius": 0.5, "agentHeight": 2.0, "agentMaxClimb": 0.45, "agentMaxSlope": 40,
@@ -731,6 +737,8 @@ def main():
     files = {os.path.join("assets", "scenes", "Gameplay.json"): dump(scene(layout), wrap=SAMPLES) + "\n"}
     for name, data in templates().items():
         files[os.path.join("assets", "templates", "env", name)] = dump(data) + "\n"
+    for rel, data in gameplay_actors.asset_files().items():
+        files[os.path.join("assets", *rel.split("/"))] = dump(data) + "\n"
 
     stale = []
     for rel, text in files.items():

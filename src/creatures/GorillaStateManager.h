@@ -2,9 +2,9 @@
 // asset) in a cycle and writes the gorilla's state. The level manager starts the boss's full fight by
 // setting attackPlayer and data, then calling UpdateState.
 //
-// What is here so far: UpdateState (apply the next entry, with the grab turned into an attack when the
-// quarry is the player) and the per-frame step against the player. The list of NPCs to go after
-// (otherTargets, UpdateOtherTargets) and the kit's NPC death hook are still to come.
+// It keeps the living kit NPCs (otherTargets) and draws the gorilla's quarry among them, falling back to
+// the player; with no NPC and no order to attack the player it sends the gorilla fleeing. The kit calls
+// in through the NPC death hook (registered once, at the first scheduler's start).
 #pragma once
 
 #include <memory>
@@ -21,6 +21,7 @@ class Describer;
 class Transform;
 class StatesData;
 class GorillaAI;
+class NpcDamage;
 
 class GorillaStateManager : public Component {
   // Fields in their documented order; access changes along the way.
@@ -50,8 +51,10 @@ class GorillaStateManager : public Component {
   // The scheduling step; it runs whether the gorilla is alive or dead.
   void Update() override;
 
-  // Applies the next entry of the schedule. Nothing without a schedule.
+  // Applies the next entry of the schedule. Nothing without a schedule or with an empty one.
   void UpdateState();
+  // Refreshes otherTargets from the scene's NPCs and draws a new quarry among them.
+  void UpdateOtherTargets();
   void SetStatesData(std::shared_ptr<StatesData> _data) { data = std::move(_data); }
   void AttackPlayer(bool _attackPlayer) { attackPlayer = _attackPlayer; }
 
@@ -59,6 +62,11 @@ class GorillaStateManager : public Component {
 
  private:
   States FilterState(States _state);
+  // Entries whose NPC was destroyed read as absent: they are dropped, never drawn.
+  void DropDestroyedTargets();
+  // The kit's NPC death hook: refresh the first scheduler's list, move an attacking gorilla on.
+  static void OnNpcDeath(NpcDamage& _dying);
+  static void RegisterNpcDeathHook();
 };
 
 }  // namespace wf

@@ -42,6 +42,9 @@ void LevelManager::Start() {
   GorillaAI* boss = FindObjectOfType<GorillaAI>();
   if (!boss) boss = world().FindObjectOfType<GorillaAI>(true);
   gorillaAI = boss;
+  // The boss's own scheduler, which the search above misses while the boss is switched off.
+  if (boss)
+    if (GorillaStateManager* own = boss->GetComponent<GorillaStateManager>()) gorillaStateManager = own;
 
   if (!HasValidLevelRule()) {
     refused_ = true;

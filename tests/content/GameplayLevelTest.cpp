@@ -228,7 +228,8 @@ TEST_F(GameplayLevel, SceneryStandsOnTheTerrainAndBlocksAsStaticGeometry) {
 TEST_F(GameplayLevel, ABodyDroppedAtTheStartComesToRestOnTheGround) {
   const Vec3 start = world().Find("PlayerStart")->transform().position();
   SceneObject& body = world().CreateObject("Dropped");
-  body.transform().SetPosition(start + Vec3(0, 3, 0));
+  // Beside the start, clear of the player standing on it (the clearing is flat there).
+  body.transform().SetPosition(start + Vec3(2, 3, 0));
   CapsuleCollider& capsule = body.AddComponent<CapsuleCollider>();
   capsule.radius = 0.4f;
   capsule.height = 1.8f;

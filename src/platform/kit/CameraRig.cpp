@@ -14,7 +14,10 @@
 namespace wf {
 
 void CameraRig::CancelPlayerActions() {
-  if (auto* holder = FindObjectOfType<WeaponHolder>()) holder->CancelOffhandThrow();
+  if (auto* holder = FindObjectOfType<WeaponHolder>()) {
+    holder->CancelOffhandThrow();
+    holder->RecentreWeapon();
+  }
 }
 
 void CameraRig::Start() {

@@ -49,8 +49,8 @@ class NpcBrain : public Component {
   // --- Scene data ----------------------------------------------------------------------------------
   Ref<SceneObject> playerObject;  // the player's root; found by the tag "Player" at start when unset
   Ref<PlayerMotor> playerMotor;   // the player's motor; found on playerObject at start when unset
-  LayerMask sightMask = LayerMask::GetMask({0, 11, 12, 13, 20, 23});  // what blocks and ends the sight
-  float eyeLevel = 1.6f;                                              // units above the NPC's origin, >= 0
+  LayerMask sightMask = LayerMask::GetMask({0, 11, 13, 20, 23});  // what blocks and ends the sight
+  float eyeLevel = 1.6f;                                          // units above the NPC's origin, >= 0
   float playerEyeLevel = 1.5f;      // units above the player's origin (targetEyeLevel for the player)
   float sightRange = 80;            // units, > 0: farther targets are not seen
   float attackRange = 25;           // units, > 0: attacks a seen target this close, else chases

@@ -24,7 +24,7 @@ void PlayerInput::Clear() {
   moveX = moveY = lookX = lookY = wheelDelta = 0;
   fire = firePressed = aim = reloadPressed = jumpPressed = crouchPressed = pronePressed = sprint = false;
   pausePressed = usePressed = viewToggleHeld = viewTogglePressed = throwHeld = holsterPressed = false;
-  dropPressed = nextPressed = previousPressed = grenadeSelectPressed = false;
+  dropPressed = nextPressed = previousPressed = grenadeSelectPressed = meleePressed = false;
   padLeftPressed = padRightPressed = padDownPressed = false;
   slotKeyPressed.fill(false);
 }
@@ -79,6 +79,7 @@ void PlayerInput::Refresh() {
   viewToggleHeld = key(Key::V) || held("viewToggleHeld");
   viewTogglePressed = keyDown(Key::V) || pressed("viewTogglePressed", "viewToggle");
   throwHeld = key(Key::T) || held("throwHeld");
+  meleePressed = keyDown(Key::B) || keyDown(Key::Mouse2) || pressed("meleePressed", "melee");
   holsterPressed = keyDown(Key::H) || pressed("holsterPressed", "holster");
   dropPressed = keyDown(Key::X) || pressed("dropPressed", "drop");
   nextPressed = keyDown(Key::E) || pressed("nextPressed", "next");
@@ -149,6 +150,7 @@ void PlayerInput::Describe(Describer<PlayerInput>& d) {
   d.ReadOnly("throwHeld", &PlayerInput::throwHeld);
   d.ReadOnly("holsterPressed", &PlayerInput::holsterPressed);
   d.ReadOnly("dropPressed", &PlayerInput::dropPressed);
+  d.ReadOnly("meleePressed", &PlayerInput::meleePressed);
   d.ReadOnly("nextPressed", &PlayerInput::nextPressed);
   d.ReadOnly("previousPressed", &PlayerInput::previousPressed);
   d.ReadOnly("grenadeSelectPressed", &PlayerInput::grenadeSelectPressed);

@@ -4,10 +4,11 @@
 //
 // Sources, merged every frame: the keyboard and mouse through the InputSystem (WASD move, Shift
 // sprint, Space jump, C crouch, Z prone, Mouse0 fire, Mouse1 aim, wheel / Q / E / 1-9 weapons, R
-// reload, F use, G grenade select, T off-hand throw, H holster, X drop, V view toggle, Escape pause,
-// mouse motion look) and the scripted values that scenarios and bots set. A scripted value has the
-// name of the field it drives ("fire", "moveY", "lookX", "usePressed"); a "...Pressed" field also
-// answers to its short name ("use", "jump", "pause") and is true on the frame the value turns non-zero.
+// reload, F use, G grenade select, T off-hand throw, H holster, X drop, V view toggle, B melee,
+// Mouse2 (middle) melee, Escape pause, mouse motion look) and the scripted values that scenarios and bots
+// set. A scripted value has the name of the field it drives ("fire", "moveY", "lookX", "usePressed"); a
+// "...Pressed" field also answers to its short name ("use", "jump", "pause") and is true on the frame the
+// value turns non-zero.
 //
 // When it updates: a PlayerInputSystem refreshes every live PlayerInput in the frame's BeginFrame
 // step, right after the InputSystem latched the frame's input, so every hook of the frame (FixedUpdate
@@ -55,7 +56,8 @@ class PlayerInput final : public Component {
   bool usePressed = false;
   bool viewToggleHeld = false;
   bool viewTogglePressed = false;
-  bool throwHeld = false;  // off-hand grenade throw
+  bool throwHeld = false;     // off-hand grenade throw
+  bool meleePressed = false;  // the held weapon's off-hand melee strike
   bool holsterPressed = false;
   bool dropPressed = false;
   bool nextPressed = false;

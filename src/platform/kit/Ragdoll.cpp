@@ -2,15 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "platform/anim/Animator.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
+#include "platform/physics/BallJoint.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/FixedJoint.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -186,9 +188,14 @@ void Ragdoll::GoLimp() {
     if (part.parent < 0 || !part.body) continue;
     Part& parent = parts_[part.parent];
     if (!parent.transform || !parent.body) continue;
-    auto& joint = parent.transform->object().AddComponent<FixedJoint>();
+    // Pivot at the child bone's root, where the limb hinges on its parent.
+    Transform& parentBone = *parent.transform;
+    auto& joint = parentBone.object().AddComponent<BallJoint>();
+    joint.anchor = parentBone.InverseTransformPoint(part.transform->position());
     joint.connectedBody = part.body;
     joint.breakForce = jointBreakForce;
+    joint.swingLimit = swingLimit;
+    joint.twistLimit = twistLimit;
   }
   for (Part& part : parts_)
     if (Rigidbody* body = part.body.Get()) body->WakeUp();
@@ -220,6 +227,8 @@ void Ragdoll::Describe(Describer<Ragdoll>& d) {
   d.Field("boneRadius", &Ragdoll::boneRadius);
   d.Field("drag", &Ragdoll::drag);
   d.Field("angularDrag", &Ragdoll::angularDrag);
+  d.Field("swingLimit", &Ragdoll::swingLimit);
+  d.Field("twistLimit", &Ragdoll::twistLimit);
   d.ReadOnly("limp", &Ragdoll::limp_);
   d.Operation("GoLimp", &Ragdoll::GoLimp);
   d.Validate([](const Ragdoll& r, LoadContext& ctx) {
@@ -227,6 +236,10 @@ void Ragdoll::Describe(Describer<Ragdoll>& d) {
     if (!(r.jointBreakForce > 0))
       ctx.Error("jointBreakForce must be above 0, got " + std::to_string(r.jointBreakForce));
     if (!(r.boneRadius > 0)) ctx.Error("boneRadius must be above 0, got " + std::to_string(r.boneRadius));
+    for (auto [name, limit] : {std::pair{"swingLimit", r.swingLimit}, std::pair{"twistLimit", r.twistLimit}})
+      if (!(limit > 0 && limit <= 180))
+        ctx.Error(std::string(name) + " must be above 0 and at most 180 degrees, got " +
+                  std::to_string(limit));
   });
 }
 

@@ -5,12 +5,13 @@
 // "LeftLowerLeg"). Of them the ragdoll uses Hips, Spine, Head, Left/Right Upper/Lower Arm and
 // Left/Right Upper/Lower Leg. On Awake each of those bones gets a kinematic Rigidbody (it follows the
 // animated/moved skeleton and serves as the NPC's hit boxes) and, unless it has one, a capsule collider
-// running to its child bone. GoLimp() makes the bodies dynamic and holds each bone to its parent bone
-// with a FixedJoint of `jointBreakForce`; the body then falls under gravity as one.
+// running to its child bone. GoLimp() makes the bodies dynamic and hangs each bone on its parent bone
+// with a BallJoint at the bone's root (swing and twist bounded by `swingLimit`/`twistLimit`, breaking
+// above `jointBreakForce`); the body then folds limp as it falls.
 //
 // The joint of a bone sits on its PARENT bone's object (connectedBody = the child bone's body), so a
 // bone's own object carries no ragdoll joint: a joint the game adds to a bone (the gorilla seizing an
-// NPC by its left lower leg) is the only FixedJoint there and can be found and broken by type.
+// NPC by its left lower leg) is the only joint there and can be found and broken by type.
 // NpcDamage adds a Ragdoll when its object has none and calls GoLimp() at death.
 #pragma once
 
@@ -35,6 +36,8 @@ class Ragdoll : public Component {
   float boneRadius = 0.09f;        // units, > 0: radius of the generated limb capsules
   float drag = 0.05f;              // linear damping of the limp bodies, 1/s, >= 0
   float angularDrag = 0.5f;        // angular damping of the limp bodies, 1/s, >= 0
+  float swingLimit = 70;           // degrees, (0, 180]: how far a limb swings from its pose at death
+  float twistLimit = 35;           // degrees, (0, 180]: how far it twists about itself
 
   // The bones the ragdoll uses, parents before children.
   static const std::vector<HumanBone>& RagdollBones();
@@ -46,7 +49,7 @@ class Ragdoll : public Component {
   // Builds the bodies (kinematic) if not yet built. Awake calls it.
   void Build();
   bool built() const { return built_; }
-  // Dynamic bodies joined by fixed joints, falling from where the skeleton stands now. Once.
+  // Dynamic bodies joined by ball joints, falling from where the skeleton stands now. Once.
   void GoLimp();
   bool limp() const { return limp_; }
 

@@ -40,6 +40,11 @@ class WeaponHolder : public Component {
   virtual void OffhandGrenadeThrown() = 0;
   // The weapon was hidden mid-throw: the inventory clears its throw flags without a switch.
   virtual void CancelOffhandThrow() = 0;
+
+  // --- View ------------------------------------------------------------------------------------------
+  // The player's view changed under the weapon (first/third person): bring the weapon model back to
+  // its rest pose. Nothing to do by default.
+  virtual void RecentreWeapon() {}
 };
 
 }  // namespace wf

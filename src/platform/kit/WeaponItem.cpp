@@ -141,6 +141,14 @@ void WeaponItem::Update() {
   bool pressed = InputFirePressed() || (fire && !fireWasHeld_);
   fireWasHeld_ = fire;
 
+  // The melee button strikes with the off hand whatever the weapon (not mid-reload, not with a grenade
+  // in hand), at most once per meleeRate.
+  if (input_ && input_->meleePressed && !isGrenade && !reloading && now >= nextMeleeTime_) {
+    MeleeStrike();
+    nextMeleeTime_ = now + meleeRate;
+    return;
+  }
+
   if (isGrenade) {
     if (holder && holder->OffhandThrowPulled()) {
       // Off-hand throw: the grenade came in while the throw button is held; it leaves on release.

@@ -124,8 +124,8 @@ class WeaponItem : public Component {
   Routine Reload();
   // One shot now if the clip allows it (ignores the fire rate): rays, hits, effects, sound.
   void FireOneShot();
-  // One off-hand melee strike now (melee weapons strike with the fire button; guns through this
-  // operation, bound to a button or an animation event).
+  // One off-hand melee strike now (melee weapons strike with the fire button; any held weapon on
+  // PlayerInput.meleePressed; an animation event may call it too).
   void MeleeStrike();
   // Throws one grenade now (grenade types with reserveAmmo >= 1); the thrown body, or null.
   Grenade* ThrowGrenade();

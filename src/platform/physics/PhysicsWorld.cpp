@@ -10,6 +10,7 @@
 
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
+#include "platform/physics/BallJoint.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/FixedJoint.h"
@@ -108,12 +109,16 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world), impl_(std::make_unique
 }
 
 PhysicsWorld::~PhysicsWorld() {
-  for (FixedJoint* joint : joints_) {
-    if (joint->state_ && joint->state_->constraint)
-      impl_->world.removeConstraint(joint->state_->constraint.get());
-    joint->state_.reset();
-    joint->physics_ = nullptr;
-  }
+  auto letGo = [&](auto& joints) {
+    for (auto* joint : joints) {
+      if (joint->state_ && joint->state_->constraint)
+        impl_->world.removeConstraint(joint->state_->constraint.get());
+      joint->state_.reset();
+      joint->physics_ = nullptr;
+    }
+  };
+  letGo(joints_);
+  letGo(ballJoints_);
   for (Collider* c : colliders_) {
     if (c->state_ && c->state_->object) impl_->world.removeCollisionObject(c->state_->object.get());
   }
@@ -246,11 +251,25 @@ void PhysicsWorld::RemoveBody(Rigidbody& body) {
   MarkDirty();
 }
 
+namespace {
+template <class J>
+void AddJointTo(PhysicsWorld* physics, J& joint, std::vector<J*>& joints, PhysicsWorld*& owner,
+                std::unique_ptr<detail::JointState>& state) {
+  owner = physics;
+  state = std::make_unique<detail::JointState>();
+  joints.push_back(&joint);
+}
+}  // namespace
+
 void PhysicsWorld::AddJoint(FixedJoint& joint) {
   if (joint.physics_ == this) return;
-  joint.physics_ = this;
-  joint.state_ = std::make_unique<detail::JointState>();
-  joints_.push_back(&joint);
+  AddJointTo(this, joint, joints_, joint.physics_, joint.state_);
+  MarkDirty();
+}
+
+void PhysicsWorld::AddJoint(BallJoint& joint) {
+  if (joint.physics_ == this) return;
+  AddJointTo(this, joint, ballJoints_, joint.physics_, joint.state_);
   MarkDirty();
 }
 
@@ -258,6 +277,15 @@ void PhysicsWorld::RemoveJoint(FixedJoint& joint) {
   if (joint.physics_ != this) return;
   if (joint.state_->constraint) impl_->world.removeConstraint(joint.state_->constraint.get());
   std::erase(joints_, &joint);
+  joint.state_.reset();
+  joint.physics_ = nullptr;
+  joint.currentForce_ = 0;
+}
+
+void PhysicsWorld::RemoveJoint(BallJoint& joint) {
+  if (joint.physics_ != this) return;
+  if (joint.state_->constraint) impl_->world.removeConstraint(joint.state_->constraint.get());
+  std::erase(ballJoints_, &joint);
   joint.state_.reset();
   joint.physics_ = nullptr;
   joint.currentForce_ = 0;
@@ -561,23 +589,7 @@ void PhysicsWorld::FixedStep(float dt) {
   ++stepCount_;
   WriteBack();
 
-  // Joints that broke in this step let go for good.
-  std::vector<Ref<FixedJoint>> brokeNow;
-  for (FixedJoint* joint : joints_) {
-    auto& js = *joint->state_;
-    if (!js.constraint) continue;
-    joint->currentForce_ = glm::length(FromBt(js.feedback.m_appliedForceBodyA));
-    if (js.constraint->isEnabled()) continue;
-    // Removing it also restores collisions between the two bodies.
-    impl_->world.removeConstraint(js.constraint.get());
-    js.constraint.reset();
-    joint->broken_ = true;
-    joint->currentForce_ = 0;
-    brokeNow.push_back(joint);
-  }
-  for (auto& joint : brokeNow)
-    if (joint) joint->OnJointBreak.Invoke();
-
+  BreakJoints();
   DeliverCallbacks();
 }
 
@@ -722,46 +734,119 @@ void PhysicsWorld::DeliverCallbacks() {
 
 void PhysicsWorld::DropJointsOf(Rigidbody& body) {
   btRigidBody* rb = body.state_->body.get();
-  for (FixedJoint* joint : joints_) {
-    auto& js = *joint->state_;
-    if (js.constraint && (js.a == rb || js.b == rb)) {
-      impl_->world.removeConstraint(js.constraint.get());
-      js.constraint.reset();
+  auto drop = [&](auto& joints) {
+    for (auto* joint : joints) {
+      auto& js = *joint->state_;
+      if (js.constraint && (js.a == rb || js.b == rb)) {
+        impl_->world.removeConstraint(js.constraint.get());
+        js.constraint.reset();
+      }
     }
-  }
+  };
+  drop(joints_);
+  drop(ballJoints_);
 }
 
+namespace {
+
+std::unique_ptr<btTypedConstraint> MakeConstraint(const FixedJoint&, btRigidBody& a, btRigidBody* b) {
+  btTransform poseA = a.getWorldTransform();
+  btRigidBody& bodyB = b ? *b : btTypedConstraint::getFixedBody();
+  btTransform frameB = b ? b->getWorldTransform().inverse() * poseA : poseA;
+  return std::make_unique<btFixedConstraint>(a, bodyB, btTransform::getIdentity(), frameB);
+}
+
+// A basis whose X axis is `axis` (unit), for the cone-twist frames.
+btMatrix3x3 BasisAlong(const btVector3& axis) {
+  btVector3 helper = std::abs(axis.y()) < 0.9f ? btVector3(0, 1, 0) : btVector3(1, 0, 0);
+  btVector3 y = axis.cross(helper).normalized();
+  btVector3 z = axis.cross(y);
+  return btMatrix3x3(axis.x(), y.x(), z.x(), axis.y(), y.y(), z.y(), axis.z(), y.z(), z.z());
+}
+
+std::unique_ptr<btTypedConstraint> MakeConstraint(const BallJoint& joint, btRigidBody& a, btRigidBody* b) {
+  // The transforms are in sync with Bullet here, so the anchor's world point is where both pivots meet.
+  const btVector3 pivot = ToBt(joint.transform().TransformPoint(joint.anchor));
+  const btTransform poseA = a.getWorldTransform();
+  const btTransform poseB = b ? b->getWorldTransform() : btTransform::getIdentity();
+  btRigidBody& bodyB = b ? *b : btTypedConstraint::getFixedBody();
+  if (!joint.limited()) {
+    return std::make_unique<btPoint2PointConstraint>(a, bodyB, poseA.inverse() * pivot,
+                                                     poseB.inverse() * pivot);
+  }
+  // Rest direction: from the pivot towards the connected body (down the limb), else the own body.
+  btVector3 axis = (b ? poseB.getOrigin() : poseA.getOrigin()) - pivot;
+  if (axis.length2() < 1e-8f) axis = poseA.getBasis() * btVector3(0, -1, 0);
+  axis.normalize();
+  const btTransform frame(BasisAlong(axis), pivot);
+  auto cone =
+      std::make_unique<btConeTwistConstraint>(a, bodyB, poseA.inverse() * frame, poseB.inverse() * frame);
+  const btScalar swing = btRadians(std::min(joint.swingLimit, 180.0f));
+  const btScalar twist = btRadians(std::min(joint.twistLimit, 180.0f));
+  cone->setLimit(swing, swing, twist);
+  return cone;
+}
+
+}  // namespace
+
 void PhysicsWorld::UpdateJoints(float dt) {
-  for (FixedJoint* joint : joints_) {
-    auto& js = *joint->state_;
-    if (joint->broken_) continue;
-    Rigidbody* own = nullptr;
-    for (Rigidbody* b : joint->GetComponents<Rigidbody>())
-      if (b->physics_ == this && b->state_->inWorld) own = b;
-    Rigidbody* other = joint->connectedBody.Get();
-    if (other && (other->physics_ != this || !other->state_->inWorld)) other = nullptr;
-    btRigidBody* a = own ? own->state_->body.get() : nullptr;
-    btRigidBody* b = other ? other->state_->body.get() : nullptr;
-    bool wantsWorld = !joint->connectedBody;  // unset: held to the world; set but not live: not held
-    if (js.constraint && (js.a != a || js.b != b)) {
+  auto update = [&](auto& joints) {
+    for (auto* joint : joints) {
+      auto& js = *joint->state_;
+      if (joint->broken_) continue;
+      Rigidbody* own = nullptr;
+      for (Rigidbody* b : joint->template GetComponents<Rigidbody>())
+        if (b->physics_ == this && b->state_->inWorld) own = b;
+      Rigidbody* other = joint->connectedBody.Get();
+      if (other && (other->physics_ != this || !other->state_->inWorld)) other = nullptr;
+      btRigidBody* a = own ? own->state_->body.get() : nullptr;
+      btRigidBody* b = other ? other->state_->body.get() : nullptr;
+      bool wantsWorld = !joint->connectedBody;  // unset: held to the world; set but not live: not held
+      if (js.constraint && (js.a != a || js.b != b)) {
+        impl_->world.removeConstraint(js.constraint.get());
+        js.constraint.reset();
+      }
+      if (!a || (!b && !wantsWorld) || a == b) continue;
+      if (!js.constraint) {
+        js.constraint = MakeConstraint(*joint, *a, b);
+        js.constraint->setJointFeedback(&js.feedback);
+        js.a = a;
+        js.b = b;
+        impl_->world.addConstraint(js.constraint.get(), !joint->enableCollision);
+      }
+      float threshold =
+          std::isfinite(joint->breakForce) ? std::max(joint->breakForce, 0.0f) * dt : SIMD_INFINITY;
+      js.constraint->setBreakingImpulseThreshold(threshold);
+    }
+  };
+  update(joints_);
+  update(ballJoints_);
+}
+
+// Joints that broke in this step let go for good.
+void PhysicsWorld::BreakJoints() {
+  std::vector<Ref<FixedJoint>> fixedBroke;
+  std::vector<Ref<BallJoint>> ballBroke;
+  auto scan = [&](auto& joints, auto& brokeNow) {
+    for (auto* joint : joints) {
+      auto& js = *joint->state_;
+      if (!js.constraint) continue;
+      joint->currentForce_ = glm::length(FromBt(js.feedback.m_appliedForceBodyA));
+      if (js.constraint->isEnabled()) continue;
+      // Removing it also restores collisions between the two bodies.
       impl_->world.removeConstraint(js.constraint.get());
       js.constraint.reset();
+      joint->broken_ = true;
+      joint->currentForce_ = 0;
+      brokeNow.push_back(joint);
     }
-    if (!a || (!b && !wantsWorld) || a == b) continue;
-    if (!js.constraint) {
-      btTransform poseA = a->getWorldTransform();
-      btRigidBody& bodyB = b ? *b : btTypedConstraint::getFixedBody();
-      btTransform frameB = b ? b->getWorldTransform().inverse() * poseA : poseA;
-      js.constraint = std::make_unique<btFixedConstraint>(*a, bodyB, btTransform::getIdentity(), frameB);
-      js.constraint->setJointFeedback(&js.feedback);
-      js.a = a;
-      js.b = b;
-      impl_->world.addConstraint(js.constraint.get(), !joint->enableCollision);
-    }
-    float threshold =
-        std::isfinite(joint->breakForce) ? std::max(joint->breakForce, 0.0f) * dt : SIMD_INFINITY;
-    js.constraint->setBreakingImpulseThreshold(threshold);
-  }
+  };
+  scan(joints_, fixedBroke);
+  scan(ballJoints_, ballBroke);
+  for (auto& joint : fixedBroke)
+    if (joint) joint->OnJointBreak.Invoke();
+  for (auto& joint : ballBroke)
+    if (joint) joint->OnJointBreak.Invoke();
 }
 
 // --- Queries ----------------------------------------------------------------------------------------

@@ -23,6 +23,7 @@ namespace wf {
 class Collider;
 class Rigidbody;
 class FixedJoint;
+class BallJoint;
 namespace detail {
 struct PhysicsImpl;
 }
@@ -77,6 +78,8 @@ class PhysicsWorld final : public WorldSystem {
   void RemoveBody(Rigidbody& body);
   void AddJoint(FixedJoint& joint);
   void RemoveJoint(FixedJoint& joint);
+  void AddJoint(BallJoint& joint);
+  void RemoveJoint(BallJoint& joint);
   // Applies pending structural changes (new, removed or edited colliders and bodies).
   void Reconcile();
   bool dirty() const { return dirty_; }
@@ -84,12 +87,14 @@ class PhysicsWorld final : public WorldSystem {
  private:
   friend class Rigidbody;
   friend class FixedJoint;
+  friend class BallJoint;
   void Detach(Collider& collider);
   void Place(Collider& collider, Rigidbody* owner);
   void RebuildBody(Rigidbody& body);
   void RemoveBodyFromWorld(Rigidbody& body);
   void DropJointsOf(Rigidbody& body);
   void UpdateJoints(float dt);
+  void BreakJoints();
   void SyncTransformsIn();
   void WriteBack();
   void DeliverCallbacks();
@@ -103,6 +108,7 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<Collider*> colliders_;  // live, registration order
   std::vector<Rigidbody*> bodies_;    // live, registration order
   std::vector<FixedJoint*> joints_;
+  std::vector<BallJoint*> ballJoints_;
   bool dirty_ = false;
   bool filtersChanged_ = false;
   uint32_t nextSerial_ = 1;

@@ -5,6 +5,7 @@
 #include "NpcTestFixture.h"
 #include "platform/kit/PlayerAvatar.h"
 #include "platform/kit/PlayerMotor.h"
+#include "platform/kit/Ragdoll.h"
 
 namespace wf::test {
 namespace {
@@ -157,6 +158,31 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"PlayerWhenHostile", false, false, true, TargetCase::Player},
                       TargetCase{"NothingWhenFriendly", false, false, false, TargetCase::Nothing}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NpcBrainTest, NpcBonesOnTheCreatureLayerAreNotTakenForCreatures) {
+  Ground();
+  BuildNavMesh();
+  SceneObject& wolf = StaticBox("Wolf", {0, 0.5f, 10}, {1, 1, 1}, 23);
+  wolf.AddComponent<Rigidbody>().isKinematic = true;
+  SceneObject& npc = Soldier({0, 0, -4});
+  SceneObject& friendNpc = Soldier({2, 0, -4});  // same team, much nearer than the wolf
+  SceneObject& deadEnemy = Soldier({-2, 0, -4});
+  deadEnemy.GetComponent<NpcBrain>()->team = 1;
+  world.Step(kFrame);
+  for (SceneObject* o : {&friendNpc, &deadEnemy})
+    for (HumanBone bone : {HumanBone::Hips, HumanBone::Head, HumanBone::LeftLowerLeg})
+      ASSERT_EQ(Ragdoll::FindBone(*o, bone)->object().layer(), 13) << "the kit's NPCs live on layer 13";
+  deadEnemy.GetComponent<NpcDamage>()->TakeDamage(500, {0, 0, 0}, {0, 0, 0}, nullptr, false, false, nullptr,
+                                                  0);
+  ASSERT_TRUE(deadEnemy.GetComponent<NpcDamage>()->dead());
+
+  NpcBrain& brain = *npc.GetComponent<NpcBrain>();
+  brain.SetEnabled(false);
+  brain.SetEnabled(true);  // choose again, with the enemy dead
+  EXPECT_EQ(brain.currentTarget.Get(), &wolf.transform())
+      << "the wolf, not a bone of the friend or of the dead enemy";
+  EXPECT_FALSE(brain.targetBrain);
+}
 
 TEST_F(NpcBrainTest, ADeadCreatureIsNoTargetAndTheGorillaIsTakenWhenTheBrainIsEnabledAgain) {
   Ground();

@@ -2,6 +2,7 @@
 // load-time check of the skeleton.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/kit/NpcDeathHook.h"
 #include "platform/kit/Ragdoll.h"
+#include "platform/physics/BallJoint.h"
 #include "platform/physics/FixedJoint.h"
 
 namespace wf::test {
@@ -105,6 +107,49 @@ TEST_P(NpcDeath, RunsTheHookFirstThenFallsAsARagdollAndDropsItsGunOnce) {
 INSTANTIATE_TEST_SUITE_P(Hits, NpcDeath,
                          ::testing::Values(DeathCase{"Shot", false}, DeathCase{"Explosion", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NpcDamageTest, ADeadBodyFoldsLimpAtItsJointsYetHoldsTogether) {
+  Ground();
+  SceneObject& npc = Soldier({0, 0, 0});
+  world.Step(kFrame);
+  NpcDamage& damage = *npc.GetComponent<NpcDamage>();
+  Ragdoll& ragdoll = *damage.ragdoll();
+  damage.TakeDamage(500, {0, 0, 1}, {0, 1, -3}, nullptr, true, false, ragdoll.BodyOf(HumanBone::Spine), 150);
+  ASSERT_TRUE(ragdoll.limp());
+
+  std::vector<BallJoint*> joints;
+  for (SceneObject* o : world.AllObjects())
+    if (o->transform().IsChildOf(npc.transform()))
+      for (BallJoint* j : o->GetComponents<BallJoint>())
+        joints.push_back(j);
+  ASSERT_EQ(joints.size(), Ragdoll::RagdollBones().size() - 1)
+      << "every bone but the hips hangs on its parent";
+  auto relative = [](const BallJoint& j) {
+    return glm::inverse(j.transform().rotation()) * j.connectedBody->transform().rotation();
+  };
+  std::vector<Quat> atDeath;
+  for (BallJoint* j : joints) {
+    ASSERT_TRUE(j->connectedBody);
+    EXPECT_EQ(j->object().GetComponent<FixedJoint>(), nullptr) << j->object().name();
+    atDeath.push_back(relative(*j));
+  }
+
+  float maxBend = 0, maxGap = 0;
+  for (int frame = 0; frame < 90; ++frame) {
+    world.Step(kFrame);
+    for (size_t i = 0; i < joints.size(); ++i) {
+      const BallJoint& j = *joints[i];
+      maxBend = std::max(maxBend, AngleBetween(atDeath[i], relative(j)));
+      maxGap = std::max(maxGap, glm::distance(j.transform().TransformPoint(j.anchor),
+                                              j.connectedBody->transform().position()));
+    }
+  }
+  EXPECT_GT(maxBend, 10.0f) << "limbs turn against the bones they hang on: limp, not one stiff block";
+  EXPECT_LT(maxBend, ragdoll.swingLimit + ragdoll.twistLimit + 15) << "within the joints' bounds";
+  EXPECT_LT(maxGap, 0.08f) << "each limb stays hinged to its parent";
+  for (BallJoint* j : joints)
+    EXPECT_FALSE(j->broken()) << j->object().name();
+}
 
 TEST_F(NpcDamageTest, SeizedByTheLeftLowerLegItHangsUntilThatJointBreaks) {
   Ground();

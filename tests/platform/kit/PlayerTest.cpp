@@ -321,6 +321,43 @@ TEST(PlayerInput, EveryHookOfTheFrameSeesThatFramesButtons) {
   EXPECT_FLOAT_EQ(input.lookX, 10 * input.mouseSensitivity);
 }
 
+TEST(PlayerInput, MeleeIsPressedForOneFrameFromVTheMiddleButtonOrAScript) {
+  struct Case {
+    const char* name;
+    Key key;             // Key::None: scripted
+    const char* script;  // the scripted value's name
+  };
+  const Case cases[] = {{"B", Key::B, ""},
+                        {"Mouse2", Key::Mouse2, ""},
+                        {"script melee", Key::None, "melee"},
+                        {"script meleePressed", Key::None, "meleePressed"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World world;
+    InputSystem& in = world.GetSystem<InputSystem>();
+    auto& input = world.CreateObject("Player").AddComponent<PlayerInput>();
+    world.Step(0.02f);
+    EXPECT_FALSE(input.meleePressed);
+    auto hold = [&](bool down) {
+      if (c.key != Key::None)
+        in.SetKey(c.key, down);
+      else
+        in.SetScriptedValue(c.script, down ? 1.0f : 0.0f);
+    };
+    hold(true);
+    world.Step(0.02f);
+    EXPECT_TRUE(input.meleePressed);
+    EXPECT_FALSE(input.firePressed) << "melee is a button of its own";
+    world.Step(0.02f);
+    EXPECT_FALSE(input.meleePressed) << "held, it counts once";
+    hold(false);
+    world.Step(0.02f);
+    hold(true);
+    world.Step(0.02f);
+    EXPECT_TRUE(input.meleePressed) << "a new press";
+  }
+}
+
 TEST_F(PlayerTest, LookTurnsThePlayerAndClampsThePitch) {
   Set("lookX", 90);
   Frames(1);

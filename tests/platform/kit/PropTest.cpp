@@ -222,8 +222,13 @@ TEST_F(PropWorld, ALandMineGoesOffWhenABodyLandsOnIt) {
   EXPECT_GT(world.Find("Bystander")->transform().position().x, 2.7f);
   EXPECT_TRUE(npc.dead()) << "hit points left: " << npc.hitPoints;
   EXPECT_TRUE(npc.ragdoll()->limp());
-  EXPECT_GT(Ragdoll::FindBone(npc.object(), HumanBone::Head)->position().z, 2.3f)
-      << "thrown away from the mine";
+  // The limp body folds as it flies, so measure where its mass went, not one limb.
+  float mass = 0, massZ = 0;
+  for (Rigidbody* body : npc.ragdoll()->bodies()) {
+    mass += body->mass;
+    massZ += body->mass * body->worldCenterOfMass().z;
+  }
+  EXPECT_GT(massZ / mass, 2.3f) << "thrown away from the mine";
 }
 
 }  // namespace

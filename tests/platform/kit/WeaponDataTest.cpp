@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Asset.h"
 #include "platform/core/Diagnostics.h"
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
+#include "platform/kit/WeaponItem.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace wf::test {
 namespace {
@@ -22,6 +26,25 @@ TEST(WeaponData, BundledWeaponTemplatesAndPickupsLoadClean) {
   Diagnostics diagnostics;
   EXPECT_TRUE(SceneManager::CheckFile(world, Fixture("weapons_good.json"), diagnostics))
       << diagnostics.ToString();
+}
+
+TEST(WeaponData, ThePistolsFlashlightHasItsSpotLight) {
+  World world;
+  Diagnostics diagnostics;
+  auto tmpl = world.assets().LoadTemplate("templates/kit/weapon_pistol.json", diagnostics);
+  ASSERT_NE(tmpl, nullptr) << diagnostics.ToString();
+  EXPECT_TRUE(diagnostics.errors().empty()) << diagnostics.ToString();
+  SceneObject& pistol = world.Instantiate(*tmpl, Vec3(0), IdentityRotation());
+  WeaponItem& item = *pistol.GetComponent<WeaponItem>();
+  EXPECT_TRUE(item.hasFlashlight);
+  ASSERT_TRUE(item.flashlightCone);
+  ASSERT_TRUE(item.flashlightSpot);
+  const Light& spot = *item.flashlightSpot;
+  EXPECT_EQ(spot.object().name(), "FlashlightSpot");
+  EXPECT_TRUE(spot.transform().IsChildOf(item.flashlightCone->transform())) << "it sits in the cone";
+  EXPECT_EQ(spot.type, LightType::Spot) << "read from lightType";
+  EXPECT_FLOAT_EQ(spot.spotAngle, 40.0f);
+  EXPECT_FLOAT_EQ(spot.range, 25.0f);
 }
 
 TEST(WeaponData, BadWeaponAndPickupDataIsRefusedWithItsPlace) {

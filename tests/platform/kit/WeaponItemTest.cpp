@@ -166,6 +166,43 @@ TEST(WeaponItem, MeleeStrikesPassTheOffhandMeleeDamageTruncated) {
   }
 }
 
+TEST(WeaponItem, TheMeleeButtonStrikesWithTheOffhandOncePerPressAndMeleeRate) {
+  WeaponRig rig;
+  WeaponItem& gun = rig.Weapon("Pistol", [](WeaponItem& w) {
+    w.damage = 99;
+    w.clipSize = w.clipAmmo = 6;
+    w.meleeDamage = 37.9f;
+    w.meleeRange = 2;
+    w.meleeRate = 0.5f;
+  });
+  FakeCreature& near = rig.Target("Near", 1.5f, 23).AddComponent<FakeCreature>();
+  rig.Frames(1);
+  auto press = [&] {
+    rig.Set("melee", 1);
+    rig.Frames(1);
+    rig.Set("melee", 0);
+    rig.Frames(1);
+  };
+  press();
+  ASSERT_EQ(near.hits.size(), 1u);
+  EXPECT_EQ(near.hits[0], 37) << "the off-hand melee damage, not the gun's";
+  EXPECT_EQ(gun.clipAmmo, 6) << "a strike spends no cartridge";
+  EXPECT_FALSE(gun.meleeActive);
+  press();  // within meleeRate
+  EXPECT_EQ(near.hits.size(), 1u);
+  rig.Seconds(0.5f);
+  rig.Set("melee", 1);
+  rig.Frames(5);  // held: one strike
+  rig.Set("melee", 0);
+  EXPECT_EQ(near.hits.size(), 2u);
+
+  // Not the held weapon: no strike.
+  gun.isCarried = false;
+  rig.Seconds(0.6f);
+  press();
+  EXPECT_EQ(near.hits.size(), 2u);
+}
+
 TEST(WeaponItem, ReloadRefillsTheClipFromTheReserveWholeOrStepByStep) {
   struct Case {
     const char* name;

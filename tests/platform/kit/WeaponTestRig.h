@@ -93,6 +93,7 @@ class FakeHolder : public WeaponHolder {
     calls.push_back("CancelOffhandThrow");
     pulled = false;
   }
+  void RecentreWeapon() override { calls.push_back("RecentreWeapon"); }
 };
 
 struct WeaponRig {

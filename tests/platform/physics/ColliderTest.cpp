@@ -72,6 +72,8 @@ TEST(PhysicsDescriptions, SceneDataSetsEveryComponentsFields) {
       {"Rigidbody", "isKinematic", "true"},
       {"Rigidbody", "freezeRotation", "true"},
       {"FixedJoint", "breakForce", "100"},
+      {"BallJoint", "anchor", "[0,0.5,0]"},
+      {"BallJoint", "swingLimit", "45"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.type << "." << c.field);

@@ -87,7 +87,7 @@ struct BodyState {
 };
 
 struct JointState {
-  std::unique_ptr<btFixedConstraint> constraint;
+  std::unique_ptr<btTypedConstraint> constraint;
   btJointFeedback feedback;  // forces of the last step
   btRigidBody* a = nullptr;
   btRigidBody* b = nullptr;

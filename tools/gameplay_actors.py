@@ -1,0 +1,519 @@
+"""The playable part of the Gameplay scene, written by make_gameplay_level.py next to the environment.
+
+    scene_objects(ground, player_start, spawn_count)  the player, managers, boss and HUD (root objects)
+    asset_files()                                      creature templates, animation controllers, schedules
+
+Everything a fight is tuned by sits in the tables below (ANIMALS, GORILLAS), so balancing is one edit
+and one re-run. Reference points the numbers are set against: the player has 100 life points, walks at
+2.2, runs at 4.5 and sprints at 7.5 units/s; the rifle deals 25 a shot (10 shots/s, 30 + 90 rounds),
+the pistol 18.
+
+Creatures stand on layer 13 (the weapons' creature layer: the hit object or an ancestor takes the
+damage), with a kinematic body so their colliders follow the navigation agent. The player is on 11, the
+kit's NPCs on 12: an animal's bite collects both.
+"""
+
+import json
+import os
+
+CREATURE_LAYER = 13
+BITE_TARGETS = [11, 12]  # the player, the kit's NPCs
+CREATURES = "templates/creatures/"
+CONTROLLERS = "controllers/"
+SCHEDULES = "schedules/"
+
+# --- Balance ------------------------------------------------------------------------------------------
+# Attackers: a wolf dies to 4 rifle hits and bites for 8 about once a second, so a pack of three at the
+# player's throat takes him down in about 4 s but can be shot down in the time it takes to close in from
+# its detection range. Boars are tougher and charge faster than the player runs but see poorly; bears
+# are slow, take 12 rifle hits and bite hard. Every attacker outruns a running player and loses to a
+# sprinting one, so fleeing is possible but costs the sprint. Prey (deer, rabbit) flees at walk + run:
+# a deer just outruns a sprint, a rabbit is a quick shot for a few coins.
+ANIMALS = {
+    "wolf": dict(attacker=True, health=100, reward=20, walk=2.2, run=6.0, detect=28, attack_at=1.9,
+                 bite=8, bite_radius=1.0, attack_length=0.9, bite_time=0.4, agent_radius=0.5),
+    "boar": dict(attacker=True, health=150, reward=25, walk=1.8, run=6.5, detect=18, attack_at=1.8,
+                 bite=12, bite_radius=1.0, attack_length=1.2, bite_time=0.5, agent_radius=0.5),
+    "bear": dict(attacker=True, health=300, reward=50, walk=1.6, run=5.2, detect=22, attack_at=2.6,
+                 bite=22, bite_radius=1.4, attack_length=1.6, bite_time=0.7, agent_radius=0.8),
+    "deer": dict(attacker=False, health=60, reward=10, walk=1.8, run=5.2, detect=20, agent_radius=0.5),
+    "rabbit": dict(attacker=False, health=25, reward=5, walk=1.0, run=5.0, detect=12, agent_radius=0.3),
+}
+# Mini gorillas come two or more at a time with a wave; the boss takes about 60 rifle hits (two full
+# loads of the starting ammunition is more than enough, one is not).
+GORILLAS = {
+    "mini": dict(health=250, reward=40, scale=0.75, run=6.5, leap=5.0),
+    "boss": dict(health=1500, reward=500, scale=1.35, run=7.0, leap=7.0),
+}
+PATROL_AREA = [60, 60]  # half-sizes: the open ground between the clearing and the ridge forest
+
+# --- Bodies -------------------------------------------------------------------------------------------
+# Primitive-built quadrupeds: legs at the corners of the torso, a head forward, the kind's features.
+BODIES = {
+    "wolf": dict(leg=0.45, torso=[0.38, 0.42, 1.1], head=[0.26, 0.26, 0.4], coat="#7b7e82",
+                 legs="#595b5f", feature="ears", tail=[0.1, 0.1, 0.45]),
+    "boar": dict(leg=0.32, torso=[0.56, 0.56, 1.15], head=[0.36, 0.36, 0.46], coat="#43301f",
+                 legs="#2f2116", feature="tusks", tail=[0.05, 0.05, 0.2]),
+    "bear": dict(leg=0.6, torso=[0.95, 0.95, 1.8], head=[0.5, 0.5, 0.56], coat="#6b4a2b",
+                 legs="#563b22", feature="round_ears", tail=[0.14, 0.14, 0.14]),
+    "deer": dict(leg=0.8, torso=[0.4, 0.5, 1.2], head=[0.2, 0.24, 0.38], coat="#b08a5a",
+                 legs="#8c6c45", feature="antlers", tail=[0.1, 0.14, 0.1], neck=0.45),
+    "rabbit": dict(leg=0.08, torso=[0.22, 0.24, 0.34], head=[0.15, 0.15, 0.17], coat="#f2f0ea",
+                   legs="#dcd8cf", feature="long_ears", tail=[0.1, 0.1, 0.1]),
+}
+
+
+def mesh(shape, size, color, offset=None, material=None):
+    c = {"type": "MeshRenderer", "shape": shape, "size": [round(v, 3) for v in size], "color": color}
+    if offset:
+        c["offset"] = [round(v, 3) for v in offset]
+    if material:
+        c["material"] = material
+    return c
+
+
+def part(name, position, components=None, children=None, rotation=None, layer=CREATURE_LAYER):
+    o = {"name": name, "layer": layer, "position": [round(v, 3) for v in position]}
+    if rotation:
+        o["rotation"] = rotation
+    if components:
+        o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+def head_features(kind, b):
+    hw, hh, hl = b["head"]
+    if b["feature"] == "ears":
+        return [part("Left Ear", [-hw * 0.3, hh * 0.45, -hl * 0.1], [mesh("Cone", [0.08, 0.14, 0.06], b["coat"])]),
+                part("Right Ear", [hw * 0.3, hh * 0.45, -hl * 0.1], [mesh("Cone", [0.08, 0.14, 0.06], b["coat"])]),
+                part("Snout", [0, -hh * 0.1, hl * 0.5], [mesh("Box", [0.12, 0.1, 0.16], b["legs"])])]
+    if b["feature"] == "tusks":
+        tusk = "#e8e0c8"
+        return [part("Snout", [0, -hh * 0.1, hl * 0.5], [mesh("Cylinder", [0.2, 0.12, 0.2], "#5a4030")],
+                     rotation=[90, 0, 0]),
+                part("Left Tusk", [-0.09, -hh * 0.2, hl * 0.45], [mesh("Cone", [0.04, 0.16, 0.04], tusk)],
+                     rotation=[-30, 0, 0]),
+                part("Right Tusk", [0.09, -hh * 0.2, hl * 0.45], [mesh("Cone", [0.04, 0.16, 0.04], tusk)],
+                     rotation=[-30, 0, 0]),
+                part("Mane", [0, hh * 0.4, -hl * 0.5], [mesh("Box", [0.08, 0.14, 0.5], "#22170f", material="fur")])]
+    if b["feature"] == "round_ears":
+        return [part("Left Ear", [-hw * 0.35, hh * 0.45, -hl * 0.1], [mesh("Sphere", [0.14, 0.14, 0.06], b["coat"])]),
+                part("Right Ear", [hw * 0.35, hh * 0.45, -hl * 0.1], [mesh("Sphere", [0.14, 0.14, 0.06], b["coat"])]),
+                part("Snout", [0, -hh * 0.12, hl * 0.5], [mesh("Sphere", [0.22, 0.18, 0.22], "#8a6a48")])]
+    if b["feature"] == "antlers":
+        antler = "#d9c9a8"
+
+        def rack(side):
+            x = side * hw * 0.3
+            return part(("Left" if side < 0 else "Right") + " Antler", [x, hh * 0.45, -hl * 0.1],
+                        [mesh("Cylinder", [0.03, 0.36, 0.03], antler, offset=[0, 0.18, 0])],
+                        rotation=[-10, 0, side * 25],
+                        children=[part("Tine", [0, 0.22, 0], [mesh("Cylinder", [0.025, 0.18, 0.025], antler,
+                                                                      offset=[0, 0.09, 0])],
+                                       rotation=[-40, 0, 0])])
+        return [rack(-1), rack(1),
+                part("Muzzle", [0, -hh * 0.15, hl * 0.45], [mesh("Sphere", [0.12, 0.12, 0.14], "#6e5538")])]
+    if b["feature"] == "long_ears":
+        return [part("Left Ear", [-0.04, hh * 0.5, -0.02], [mesh("Capsule", [0.05, 0.18, 0.03], b["coat"],
+                                                                 offset=[0, 0.09, 0])], rotation=[-15, 0, -8]),
+                part("Right Ear", [0.04, hh * 0.5, -0.02], [mesh("Capsule", [0.05, 0.18, 0.03], b["coat"],
+                                                                offset=[0, 0.09, 0])], rotation=[-15, 0, 8]),
+                part("Nose", [0, 0, hl * 0.5], [mesh("Sphere", [0.03, 0.03, 0.03], "#d99aa0")])]
+    raise ValueError(kind)
+
+
+def animal_body(kind):
+    """The MeshRenderer tree of an animal and the extents its collider needs."""
+    b = BODIES[kind]
+    leg = b["leg"]
+    tw, th, tl = b["torso"]
+    hw, hh, hl = b["head"]
+    torso_y = leg + th * 0.45
+    neck = b.get("neck", 0.0)
+    head_pos = [0, th * 0.3 + neck, tl * 0.5 + hl * 0.2]
+    mouth = [0, -hh * 0.15, hl * 0.6]
+    head = part("Head", head_pos, [mesh("Sphere", [hw, hh, hl], b["coat"], material="fur")],
+                children=head_features(kind, b) + [part("Mouth", mouth)])
+    torso_children = [head, part("Tail", [0, th * 0.15, -tl * 0.5],
+                                 [mesh("Sphere", b["tail"], b["coat"], material="fur")])]
+    if neck:
+        torso_children.append(part("Neck", [0, th * 0.15, tl * 0.42],
+                                   [mesh("Capsule", [hw * 0.8, neck + th * 0.3, hw * 0.8], b["coat"],
+                                         offset=[0, (neck + th * 0.3) * 0.4, 0])], rotation=[25, 0, 0]))
+    torso = part("Torso", [0, torso_y, 0], [mesh("Sphere", [tw, th, tl], b["coat"], material="fur")],
+                 children=torso_children)
+    legs = []
+    thick = max(0.05, tw * 0.22)
+    for (name, sx, sz) in [("Front Left Leg", -1, 1), ("Front Right Leg", 1, 1), ("Hind Left Leg", -1, -1),
+                           ("Hind Right Leg", 1, -1)]:
+        legs.append(part(name, [sx * tw * 0.3, leg + 0.02, sz * tl * 0.32],
+                         [mesh("Capsule", [thick, leg + 0.06, thick], b["legs"], offset=[0, -(leg + 0.06) / 2, 0])]))
+    top = torso_y + max(th * 0.5, head_pos[1] + hh * 0.5)
+    front = tl * 0.5 + hl * 0.7
+    mouth_world = [0, torso_y + head_pos[1] + mouth[1], head_pos[2] + mouth[2]]
+    return [torso] + legs, dict(top=top, front=front, back=tl * 0.5 + 0.05, width=tw, mouth=mouth_world)
+
+
+def animal_template(kind):
+    a = ANIMALS[kind]
+    children, ext = animal_body(kind)
+    length = ext["front"] + ext["back"]
+    ai = {"type": "AnimalAI", "escapeFromPlayer": not a["attacker"], "findPlayer": a["attacker"],
+          "walkSpeed": a["walk"], "runSpeed": a["run"], "targetDetectionRadius": a["detect"],
+          "patrolArea": PATROL_AREA, "patrolAreaOffset": [0, 0], "whoIsTarget": BITE_TARGETS}
+    if a["attacker"]:
+        ai.update({"minDistanceToAttack": a["attack_at"], "attackRadius": a["bite_radius"],
+                   "detectionTransform": "Torso/Head/Mouth"})
+    root = {
+        "name": kind.capitalize(), "tag": "Animal", "layer": CREATURE_LAYER,
+        "components": [
+            {"type": "BoxCollider", "size": [round(ext["width"] + 0.04, 3), round(ext["top"], 3), round(length, 3)],
+             "center": [0, round(ext["top"] / 2, 3), round((ext["front"] - ext["back"]) / 2, 3)]},
+            {"type": "Rigidbody", "mass": 40, "isKinematic": True, "useGravity": False},
+            {"type": "NavAgent", "speed": a["walk"], "acceleration": 14, "angularSpeed": 360,
+             "stoppingDistance": 0.2, "radius": a["agent_radius"], "height": round(max(ext["top"], 0.4), 2)},
+            {"type": "Animator", "controller": CONTROLLERS + kind + ".json"},
+            {"type": "AIHealthManager", "maxHealth": a["health"], "removeBodyOnDie": True,
+             "deathAnimName": "Die", "killReward": a["reward"],
+             "OnGetDamage": [{"target": ".", "component": "AnimalAI", "operation": "OnGetDamageReaction"}]},
+            ai,
+        ],
+        "children": children,
+    }
+    return {"kind": "template", "name": kind.capitalize(), "root": root}
+
+
+def state_transitions(states):
+    """Each movement state goes to whichever state the animal's bools name; Die is left only by a new life."""
+    wants = {"Walk": "isWalking", "Run": "isRunning", "Attack": "isAttacking"}
+    out = []
+    for src in states:
+        for dst in states:
+            if dst == src:
+                continue
+            if dst == "Idle":
+                conds = [{"parameter": p, "mode": "false"} for p in wants.values()]
+            else:
+                conds = [{"parameter": wants[dst], "mode": "true"}]
+            out.append({"from": src, "to": dst, "conditions": conds, "duration": 0.15})
+    return out
+
+
+def animal_controller(kind):
+    a = ANIMALS[kind]
+    states = [{"name": "Idle", "length": 2.0, "loop": True},
+              {"name": "Walk", "length": 1.0, "loop": True},
+              {"name": "Run", "length": 0.6, "loop": True}]
+    moving = ["Idle", "Walk", "Run"]
+    if a["attacker"]:
+        # The bite lands part-way through the lunge; the looped state bites again each cycle.
+        states.append({"name": "Attack", "length": a["attack_length"], "loop": True,
+                       "events": [{"time": a["bite_time"], "operation": "ApplyDamage", "arg": float(a["bite"])}]})
+        moving.append("Attack")
+    states.append({"name": "Die", "length": 1.2, "loop": False})
+    return {"kind": "asset", "type": "AnimatorController",
+            "parameters": [{"name": p, "type": "bool", "default": False}
+                           for p in ("isWalking", "isRunning", "isAttacking")],
+            "layers": [{"name": "Base", "defaultState": "Idle"}],
+            "states": states, "transitions": state_transitions(moving)}
+
+
+def gorilla_controller():
+    # Driven by GorillaAI's bools; the key frames call its operations (take-off, blow, seize, release).
+    bools = ["isGrounded", "isRunning", "isAttacking", "jump", "grab", "throw"]
+
+    def go(src, dst, conds, **extra):
+        t = {"from": src, "to": dst, "conditions": [{"parameter": p, "mode": m} for (p, m) in conds],
+             "duration": 0.12}
+        t.update(extra)
+        return t
+
+    calm = [("isRunning", "false"), ("isAttacking", "false"), ("jump", "false"), ("grab", "false")]
+    transitions = []
+    for src in ["Idle", "Run", "Attack", "Leap", "Grab"]:
+        for dst, cond in [("Leap", [("jump", "true")]), ("Grab", [("grab", "true")]),
+                          ("Attack", [("isAttacking", "true")]), ("Run", [("isRunning", "true"), ("jump", "false")]),
+                          ("Idle", calm)]:
+            if dst != src:
+                transitions.append(go(src, dst, cond))
+    transitions.append(go("Grab", "Throw", [("throw", "true")]))
+    transitions.append(go("Throw", "Idle", [], exitTime=1.0))
+    return {"kind": "asset", "type": "AnimatorController",
+            "parameters": [{"name": p, "type": "bool", "default": p == "isGrounded"} for p in bools],
+            "layers": [{"name": "Base", "defaultState": "Idle"}],
+            "states": [{"name": "Idle", "length": 2.0, "loop": True},
+                       {"name": "Run", "length": 0.7, "loop": True},
+                       {"name": "Attack", "length": 1.1, "loop": True,
+                        "events": [{"time": 0.55, "operation": "ApplyDamageOnTargets", "arg": 20.0}]},
+                       {"name": "Leap", "length": 1.4, "loop": False,
+                        "events": [{"time": 0.3, "operation": "Jump"}]},
+                       {"name": "Grab", "length": 1.0, "loop": False,
+                        "events": [{"time": 0.4, "operation": "Grab"}]},
+                       {"name": "Throw", "length": 0.8, "loop": False,
+                        "events": [{"time": 0.35, "operation": "Throw"}]},
+                       {"name": "Die", "length": 2.0, "loop": False}],
+            "transitions": transitions}
+
+
+def gorilla_object(name, g, schedule, attack_player, extra_health=None, main_boss=False, active=None, in_scene=False):
+    s = g["scale"]
+    at = name + "/" if in_scene else ""  # references start at the scene's roots there
+    fur, skin = ("#2b2b2e", "#4a4038") if main_boss else ("#3d3a38", "#5a4e44")
+    health = {"type": "AIHealthManager", "maxHealth": g["health"], "removeBodyOnDie": not main_boss,
+              "deathAnimName": "Die", "killReward": g["reward"]}
+    health.update(extra_health or {})
+
+    def p(v):
+        return [round(x * s, 3) for x in v]
+
+    def arm(side):
+        x = side * 0.55
+        return part(("Left" if side < 0 else "Right") + " Arm", p([x, 1.55, 0.05]),
+                    [mesh("Capsule", p([0.3, 1.0, 0.3]), fur, offset=p([0, -0.45, 0.05]), material="fur")],
+                    rotation=[-12, 0, side * 10],
+                    children=[part("Fist", p([0, -0.95, 0.1]), [mesh("Sphere", p([0.3, 0.28, 0.3]), skin)],
+                                   children=[part("Grabber", [0, 0, 0])] if side > 0 else None)])
+
+    def leg(side):
+        return part(("Left" if side < 0 else "Right") + " Leg", p([side * 0.25, 0.6, -0.1]),
+                    [mesh("Capsule", p([0.3, 0.65, 0.3]), fur, offset=p([0, -0.3, 0]), material="fur")])
+
+    o = {"name": name, "tag": "Gorilla", "layer": CREATURE_LAYER,
+         "components": [
+             {"type": "CapsuleCollider", "radius": round(0.5 * s, 3), "height": round(1.9 * s, 3),
+              "center": [0, round(0.95 * s, 3), 0]},
+             {"type": "Rigidbody", "mass": round(160 * s, 1), "freezeRotation": True},
+             {"type": "Animator", "controller": CONTROLLERS + "gorilla.json"},
+             {"type": "GorillaAI", "isMainBoss": main_boss, "runSpeed": g["run"], "jumpHeight": 2.0,
+              "airAttackJumpHeight": g["leap"], "minDistanceFromTargetToJump": 14,
+              "minDistanceFromTargetToAttack": round(2.2 * s, 2), "lookAtSmoothness": 0.4,
+              "detectableLayers": [0], "detectionRange": round(2.4 * s, 2), "radius": 8 * s, "force": 10 * s,
+              "detectionArea": [round(0.8 * s, 2), round(1.0 * s, 2), round(0.9 * s, 2)],
+              "detectionTransform": at + "Strike", "npcGrabber": at + "Right Arm/Fist/Grabber"},
+             {"type": "GorillaStateManager", "attackPlayer": attack_player, "data": schedule},
+             health],
+         "children": [
+             part("Torso", p([0, 1.15, 0]), [mesh("Sphere", p([1.0, 0.95, 0.7]), fur, material="fur")],
+                  children=[part("Chest", p([0, 0.05, 0.3]), [mesh("Sphere", p([0.6, 0.55, 0.2]), skin)]),
+                            part("Head", p([0, 0.6, 0.15]), [mesh("Sphere", p([0.45, 0.42, 0.42]), fur, material="fur")],
+                                 children=[part("Face", p([0, -0.03, 0.18]),
+                                                [mesh("Sphere", p([0.32, 0.28, 0.14]), skin)])])]),
+             arm(-1), arm(1), leg(-1), leg(1),
+             part("Strike", p([0, 1.0, 1.0]))]}
+    if active is not None:
+        o["active"] = active
+    return o
+
+
+def mini_gorilla_template():
+    body = gorilla_object("MiniGorilla", GORILLAS["mini"], SCHEDULES + "gorilla_mini_fight.json", True)
+    return {"kind": "template", "name": "MiniGorilla", "root": body}
+
+
+def schedule(entries):
+    return {"kind": "asset", "type": "StatesData",
+            "states": [{"state": st, "duration": d} for (st, d) in entries]}
+
+
+def asset_files():
+    files = {}
+    for kind in ANIMALS:
+        files["templates/creatures/%s.json" % kind] = animal_template(kind)
+        files["controllers/%s.json" % kind] = animal_controller(kind)
+    files["templates/creatures/mini_gorilla.json"] = mini_gorilla_template()
+    files["controllers/gorilla.json"] = gorilla_controller()
+    # Mini gorillas harry the player with a wave, then run off; the boss keeps at it until one dies.
+    files["schedules/gorilla_mini_fight.json"] = schedule(
+        [("Idle", 2), ("Attacking", 6), ("Idle", 2), ("AirAttack", 4), ("Attacking", 6), ("RunAway", 10)])
+    files["schedules/gorilla_full_fight.json"] = schedule(
+        [("Idle", 3), ("Attacking", 8), ("AirAttack", 5), ("Idle", 2), ("GrabThrowNpc", 6), ("Attacking", 8),
+         ("AirAttack", 5)])
+    return files
+
+
+# --- HUD ----------------------------------------------------------------------------------------------
+# Canvas pixels, 960 x 540, origin bottom-left. rect(anchor, pivot, position, size).
+WHITE = [1, 1, 1, 1]
+PANEL = [0.06, 0.07, 0.06, 0.88]
+
+
+def rect(anchor, pivot, pos, size, anchor_max=None):
+    return {"type": "UiRect", "anchorMin": anchor, "anchorMax": anchor_max or anchor, "pivot": pivot,
+            "anchoredPosition": pos, "sizeDelta": size}
+
+
+def stretch(inset=0):
+    return rect([0, 0], [0.5, 0.5], [0, 0], [-2 * inset, -2 * inset], anchor_max=[1, 1])
+
+
+def text(name, value, size, anchor, pivot, pos, box, align="MiddleCenter", color=None):
+    return {"name": name, "components": [
+        rect(anchor, pivot, pos, box),
+        {"type": "Text", "text": value, "fontSize": size, "color": color or WHITE, "alignment": align,
+         "raycastTarget": False}]}
+
+
+def bar(name, label, anchor, pivot, pos, size, fill_color):
+    return {"name": name, "components": [rect(anchor, pivot, pos, size),
+                                         {"type": "Image", "color": [0, 0, 0, 0.55], "raycastTarget": False}],
+            "children": [
+                {"name": "Fill", "components": [stretch(2), {"type": "Image", "color": fill_color,
+                                                             "fillMethod": "Horizontal", "raycastTarget": False}]},
+                text("Label", label, 13, [0, 0.5], [0, 0.5], [8, 0], [size[0] - 16, size[1]], "MiddleLeft")]}
+
+
+def slider(name, label, pos, size, fill):
+    return {"name": name, "components": [rect([1, 0], [1, 0], pos, size),
+                                         {"type": "Slider", "fillColor": fill,
+                                          "backgroundColor": [0.1, 0.1, 0.1, 0.7]}],
+            "children": [text("Label", label, 13, [0, 0.5], [1, 0.5], [-8, 0], [90, 18], "MiddleRight")]}
+
+
+def button(name, caption, pos, on_click=None, size=(200, 44)):
+    b = {"type": "Button"}
+    if on_click:
+        b["onClick"] = on_click
+    return {"name": name, "components": [rect([0.5, 0.5], [0.5, 0.5], pos, list(size)),
+                                         {"type": "Image", "color": [0.78, 0.62, 0.24, 1]}, b],
+            "children": [text("Caption", caption, 18, [0.5, 0.5], [0.5, 0.5], [0, 0], list(size),
+                              color=[0.1, 0.08, 0.04, 1])]}
+
+
+def panel(name, title, subtitle, children, size=(440, 300)):
+    return {"name": name, "components": [rect([0.5, 0.5], [0.5, 0.5], [0, 0], list(size)),
+                                         {"type": "Image", "color": PANEL}],
+            "children": [text("Title", title, 36, [0.5, 1], [0.5, 1], [0, -22], [size[0] - 40, 46]),
+                         text("Subtitle", subtitle, 15, [0.5, 1], [0.5, 1], [0, -72], [size[0] - 40, 22],
+                              color=[0.8, 0.8, 0.75, 1])] + children}
+
+
+def hud():
+    resume = [{"target": "Player", "component": "PlayerAvatar", "operation": "TogglePause"}]
+    win_rows = []
+    for i, (label, value_name) in enumerate([("Mode", "Mode Value"), ("Animals", "Animal Kills"),
+                                             ("Gorillas", "Gorilla Kills"), ("Reward", "Reward Value")]):
+        y = 24 - i * 30
+        win_rows.append(text(label + " Label", label, 18, [0.5, 0.5], [1, 0.5], [-10, y], [160, 26], "MiddleRight",
+                             color=[0.8, 0.8, 0.75, 1]))
+        win_rows.append(text(value_name, "0", 18, [0.5, 0.5], [0, 0.5], [10, y], [160, 26], "MiddleLeft"))
+    children = [
+        {"name": "Claw Overlay", "components": [stretch(), {"type": "Image", "color": [0.62, 0.04, 0.04, 0.55],
+                                                            "sprite": "claw", "raycastTarget": False}]},
+        {"name": "Crosshair", "components": [rect([0.5, 0.5], [0.5, 0.5], [0, 0], [4, 4]),
+                                             {"type": "Image", "color": [1, 1, 1, 0.8], "raycastTarget": False}]},
+        bar("Player Health", "HEALTH", [0, 1], [0, 1], [20, -20], [260, 22], [0.75, 0.12, 0.1, 0.95]),
+        bar("Boss Health", "GORILLA", [0.5, 1], [0.5, 1], [0, -20], [420, 18], [0.45, 0.2, 0.55, 0.95]),
+        text("Level Text", "0     0", 20, [1, 1], [1, 1], [-20, -18], [220, 28], "MiddleRight"),
+        text("Level Caption", "LEVEL     LEFT", 11, [1, 1], [1, 1], [-20, -46], [220, 16], "MiddleRight",
+             color=[0.85, 0.85, 0.8, 0.8]),
+        slider("Clip Slider", "CLIP", [-20, 50], [220, 16], [0.95, 0.82, 0.35, 1]),
+        slider("Reserve Slider", "RESERVE", [-20, 24], [220, 12], [0.7, 0.7, 0.65, 1]),
+        {"name": "Pickup Button", "components": [rect([1, 0.5], [1, 0.5], [-40, -20], [150, 44]),
+                                                 {"type": "Image", "color": [0.2, 0.45, 0.25, 0.9]},
+                                                 {"type": "Button"}],
+         "children": [text("Caption", "PICK UP  [F]", 17, [0.5, 0.5], [0.5, 0.5], [0, 0], [150, 44])]},
+        panel("Pause Panel", "PAUSED", "The wild waits for you.",
+              [button("Resume Button", "RESUME", [0, -40], resume)], size=(420, 240)),
+        panel("Game Over Panel", "YOU DIED", "The wild claimed another hunter.",
+              [button("Retry Button", "TRY AGAIN", [0, -50])], size=(440, 260)),
+        panel("Win Panel", "VICTORY", "The great gorilla has fallen.",
+              win_rows + [button("Continue Button", "CONTINUE", [0, -118])], size=(460, 360)),
+    ]
+    ui = {"type": "GameplayUI", "pickupButtonObj": "HUD/Pickup Button",
+          "clawDamageScreen": "HUD/Claw Overlay", "playerHealthBar": "HUD/Player Health/Fill",
+          "gorillaHealthBar": "HUD/Boss Health/Fill", "pauseMenu": "HUD/Pause Panel",
+          "gameoverMenu": "HUD/Game Over Panel", "currentClipSlider": "HUD/Clip Slider",
+          "bulletsLeftSlider": "HUD/Reserve Slider", "levelupMenu": "HUD/Win Panel",
+          "modeText": "HUD/Win Panel/Mode Value", "animalKillsText": "HUD/Win Panel/Animal Kills",
+          "gorillaKillsText": "HUD/Win Panel/Gorilla Kills", "rewardText": "HUD/Win Panel/Reward Value"}
+    return {"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 0}, ui], "children": children}
+
+
+# --- Scene objects ------------------------------------------------------------------------------------
+
+def inline_template(root_dir, template, scene_path, fields=None):
+    """A template's tree copied into the scene as plain objects, so fields can be set per use.
+
+    Template instances take no field values and no extra children; the copy does. References inside
+    a template start at its root, so they are rebased onto `scene_path` (the copy's path in the scene).
+    `fields` maps a component type to values set on it. Re-run the generator after changing the
+    template."""
+    with open(os.path.join(root_dir, "assets", *template.split("/")), encoding="utf-8") as f:
+        tree = json.load(f)["root"]
+    tree["name"] = scene_path.split("/")[-1]
+
+    def resolves(path, node):
+        for step in path.split("/"):
+            node = next((c for c in node.get("children", []) if c.get("name") == step), None)
+            if node is None:
+                return False
+        return True
+
+    def rebase(node):
+        for c in node.get("components", []):
+            for key, value in c.items():
+                if key == "type" or not isinstance(value, str):
+                    continue
+                if value in ("", "."):
+                    c[key] = scene_path
+                elif resolves(value, tree):
+                    c[key] = scene_path + "/" + value
+            c.update((fields or {}).get(c["type"], {}))
+        for child in node.get("children", []):
+            rebase(child)
+
+    rebase(tree)
+    return tree
+
+
+def player(root_dir, position):
+    """The kit's player rig with the two starting guns under its weapon root.
+
+    There is no inventory yet to hand the guns over at run time, so both are carried from the start;
+    the held one is the carried gun whose object is active (the rifle)."""
+    rig = inline_template(root_dir, "templates/kit/player.json", "Player")
+    rig["position"] = position
+    rig["rotation"] = [0, 0, 0]
+    rifle = inline_template(root_dir, "templates/kit/weapon_rifle.json", "Player/WeaponRoot/Rifle",
+                            {"WeaponItem": {"isCarried": True}})
+    rifle["position"] = [0.22, -0.22, 0.35]
+    pistol = inline_template(root_dir, "templates/kit/weapon_pistol.json", "Player/WeaponRoot/Pistol",
+                             {"WeaponItem": {"isCarried": True}})
+    pistol["position"] = [0.2, -0.2, 0.32]
+    pistol["active"] = False
+    weapon_root = next(c for c in rig["children"] if c["name"] == "WeaponRoot")
+    weapon_root["children"] = weapon_root.get("children", []) + [rifle, pistol]
+    return rig
+
+
+def scene_objects(root_dir, ground, player_start, spawn_count):
+    px, pz = player_start
+    spawn_points = ["SpawnPoints/SpawnPoint %02d" % (i + 1) for i in range(spawn_count)]
+    boss_x, boss_z = 0.0, 60.0
+    boss = gorilla_object("Gorilla Boss", GORILLAS["boss"], SCHEDULES + "gorilla_full_fight.json", False,
+                          extra_health={"OnDie": [{"target": "LevelManager", "component": "LevelManager",
+                                                   "operation": "OnPlayerWon"}]},
+                          main_boss=True, active=False, in_scene=True)
+    boss["position"] = [boss_x, ground(boss_x, boss_z) + 0.05, boss_z]
+    boss["rotation"] = [0, 180, 0]
+    return [
+        player(root_dir, [px, ground(px, pz), pz]),
+        {"name": "PreferenceManager", "components": [{"type": "PreferenceManager"}]},
+        {"name": "LevelManager", "components": [
+            {"type": "LevelManager", "miniFightAtEveryNthLevel": 5, "fullFightAfterNthMiniFights": 3,
+             "gorillaMiniFightStateData": SCHEDULES + "gorilla_mini_fight.json",
+             "gorillaFullFightStateData": SCHEDULES + "gorilla_full_fight.json", "text": "HUD/Level Text"}]},
+        {"name": "AnimalSpawnManager", "components": [
+            {"type": "AnimalSpawnManager", "miniGorillaPrefab": CREATURES + "mini_gorilla.json",
+             "attackers": [CREATURES + k + ".json" for k in ANIMALS if ANIMALS[k]["attacker"]],
+             "others": [CREATURES + k + ".json" for k in ANIMALS if not ANIMALS[k]["attacker"]],
+             "spawnPoints": spawn_points, "maxOtherAnimalsInScene": 6}]},
+        boss,
+        hud(),
+        # Starts level 1 shortly after the scene goes live, once every manager has started.
+        {"name": "Level Start", "components": [
+            {"type": "EventSystem", "OnInitWithDelayEvent": [
+                {"target": "LevelManager", "component": "LevelManager", "operation": "UpdateLevel"}]}]},
+    ]
