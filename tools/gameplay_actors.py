@@ -404,7 +404,7 @@ def hud():
         {"name": "Crosshair", "components": [rect([0.5, 0.5], [0.5, 0.5], [0, 0], [4, 4]),
                                              {"type": "Image", "color": [1, 1, 1, 0.8], "raycastTarget": False}]},
         bar("Player Health", "HEALTH", [0, 1], [0, 1], [20, -20], [260, 22], [0.75, 0.12, 0.1, 0.95]),
-        bar("Boss Health", "GORILLA", [0.5, 1], [0.5, 1], [0, -20], [420, 18], [0.45, 0.2, 0.55, 0.95]),
+        bar("Boss Health", "GORILLA", [0.5, 1], [0.5, 1], [0, -20], [360, 18], [0.45, 0.2, 0.55, 0.95]),
         text("Level Text", "0     0", 20, [1, 1], [1, 1], [-20, -18], [220, 28], "MiddleRight"),
         text("Level Caption", "LEVEL     LEFT", 11, [1, 1], [1, 1], [-20, -46], [220, 16], "MiddleRight",
              color=[0.85, 0.85, 0.8, 0.8]),
@@ -451,15 +451,22 @@ def inline_template(root_dir, template, scene_path, fields=None):
                 return False
         return True
 
+    def rebased(value):
+        if value in ("", "."):
+            return scene_path
+        if resolves(value, tree):
+            return scene_path + "/" + value
+        return value
+
     def rebase(node):
         for c in node.get("components", []):
             for key, value in c.items():
-                if key == "type" or not isinstance(value, str):
+                if key == "type":
                     continue
-                if value in ("", "."):
-                    c[key] = scene_path
-                elif resolves(value, tree):
-                    c[key] = scene_path + "/" + value
+                if isinstance(value, str):
+                    c[key] = rebased(value)
+                elif isinstance(value, list) and all(isinstance(v, str) for v in value):
+                    c[key] = [rebased(v) for v in value]  # lists of references
             c.update((fields or {}).get(c["type"], {}))
         for child in node.get("children", []):
             rebase(child)

@@ -1,5 +1,7 @@
 #include "platform/kit/PlayerCamera.h"
 
+#include "platform/render/MeshRenderer.h"
+
 #include <algorithm>
 
 #include "platform/core/SceneObject.h"
@@ -69,6 +71,10 @@ void PlayerCamera::LateUpdate() {
   float roll = rig ? rig->viewRoll : 0.0f;
   Quat look = FromEuler(Vec3(pitch + animAngles.x, animAngles.y, animAngles.z + roll));
   SceneObject* player = playerObject.Get();
+  for (const Ref<SceneObject>& shown : thirdPersonOnly)
+    if (SceneObject* o = shown.Get())
+      for (MeshRenderer* r : o->GetComponentsInChildren<MeshRenderer>(true))
+        r->SetEnabled(thirdPersonView);
   if (!thirdPersonView || !player || !self.parent()) {
     self.SetLocalPosition(offset);
     self.SetLocalRotation(look);
@@ -97,6 +103,7 @@ void PlayerCamera::Describe(Describer<PlayerCamera>& d) {
   d.Field("orbitHeight", &PlayerCamera::orbitHeight);
   d.Field("orbitHoldTime", &PlayerCamera::orbitHoldTime);
   d.Field("orbitMask", &PlayerCamera::orbitMask);
+  d.Field("thirdPersonOnly", &PlayerCamera::thirdPersonOnly);
   d.Field("animAngles", &PlayerCamera::animAngles);
   d.Field("thirdPersonView", &PlayerCamera::thirdPersonView);
   d.ReadOnly("isOrbiting", &PlayerCamera::isOrbiting);

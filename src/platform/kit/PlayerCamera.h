@@ -7,6 +7,8 @@
 // the NPC gunner (playerObject through Camera::main()), AimSights and CameraRig.
 #pragma once
 
+#include <vector>
+
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/physics/LayerMask.h"
@@ -29,6 +31,8 @@ class PlayerCamera final : public Component {
   float orbitHeight = 0.3f;       // units above the pivot in third person
   float orbitHoldTime = 0.3f;     // seconds: a shorter view-toggle press switches the view instead
   LayerMask orbitMask = LayerMask(~(1u << 2));  // what the third-person camera is kept in front of
+  // Drawn only in third person: the player's own body would fill a first-person view.
+  std::vector<Ref<SceneObject>> thirdPersonOnly;
 
   // --- State -----------------------------------------------------------------------------------------
   Vec3 animAngles{0};  // degrees (pitch, yaw, roll) added to the view by animations
