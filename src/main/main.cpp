@@ -1,7 +1,7 @@
 // wildfront: the program. Commands:
 //   wildfront [--prefs PATH] [--seed N] [--fps N] [--windowed|--fullscreen] [--scene NAME]
 //             [--assets DIR] [--screenshot FILE [--after SECONDS]]
-//                                                  play in a window (no display: the headless demo)
+//                                                  play in a window (no display: the bot plays)
 //   wildfront bench --render [--frames N] [--scene NAME] [--assets DIR]
 //                                                  time the renderer on offscreen frames
 //   wildfront sim SCENARIO.json [--log]            run a scenario headless (docs/scenarios.md)
@@ -23,7 +23,7 @@
 #include "platform/core/Diagnostics.h"
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
-#include "platform/sim/HeadlessDemo.h"
+#include "platform/sim/BotDemo.h"
 #include "platform/sim/ScenarioRunner.h"
 
 namespace {
@@ -72,10 +72,12 @@ int main(int argc, char** argv) {
   sim->add_option("SCENARIO", scenario, "Scenario file (JSON); with --bot also a scene name or file");
   sim->add_flag("--log", log, "Also print every debug-log line");
   sim->add_flag("--bot", bot, "The player is played by the bot; the summary reports its run");
-  CLI::Option* modeOption = sim->add_option("--mode", mode, "The \"Mode\" preference: 0 Easy, 1 Medium, 2 Hard")
-                                ->check(CLI::Range(0, 2));
+  CLI::Option* modeOption =
+      sim->add_option("--mode", mode, "The \"Mode\" preference: 0 Easy, 1 Medium, 2 Hard")
+          ->check(CLI::Range(0, 2));
   CLI::Option* untilOption =
-      sim->add_option("--until", until, "Game seconds to run (replaces the scenario's)")->check(CLI::Range(0.0, 1e7));
+      sim->add_option("--until", until, "Game seconds to run (replaces the scenario's)")
+          ->check(CLI::Range(0.0, 1e7));
 
   CLI::App* check = app.add_subcommand("check", "Validate scene, template and asset files");
   std::vector<std::string> files;
@@ -120,7 +122,8 @@ int main(int argc, char** argv) {
     options.bot = bot;
     if (modeOption->count()) options.mode = mode;
     if (untilOption->count()) options.until = until;
-    return wf::RunSimCommand(scenario.empty() ? "" : CommandLinePath(scenario), options, std::cout, std::cerr);
+    return wf::RunSimCommand(scenario.empty() ? "" : CommandLinePath(scenario), options, std::cout,
+                             std::cerr);
   }
   if (*check) return Check(files);
   if (*bench) {
@@ -149,11 +152,12 @@ int main(int argc, char** argv) {
     std::cerr << "wildfront: --screenshot needs a window (a display, or SDL_VIDEODRIVER=offscreen)\n";
     return 2;
   }
-  std::cout << (display ? "wildfront: no window could be opened; running the headless demo instead.\n"
-                        : "wildfront: no display; running the headless demo instead.\n");
-  wf::HeadlessDemoOptions demo;
-  demo.prefsPath = prefsPath;
+  std::cout << (display ? "wildfront: no window could be opened; the bot plays a minute on Medium instead.\n"
+                        : "wildfront: no display; the bot plays a minute on Medium instead.\n");
+  wf::BotDemoOptions demo;
+  if (!play.scene.empty()) demo.scene = play.scene;
+  demo.prefsPath = prefsPath;  // empty: an in-memory store, so the bot never touches the player's coins
   demo.assetRoot = play.assetRoot;
   demo.seed = seed;
-  return wf::RunHeadlessDemo(demo, std::cout, std::cerr);
+  return wf::RunHeadlessBotDemo(demo, std::cout, std::cerr);
 }

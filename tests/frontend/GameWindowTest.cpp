@@ -156,7 +156,7 @@ TEST_F(GameWindowTest, TextIsDrawnWithARealFontInsideItsRect) {
   EXPECT_NEAR(left - 640, 940 - right, 6);
 }
 
-TEST(GameWindowProgram, WithoutADisplayItSaysSoInOneLineAndRunsTheHeadlessDemo) {
+TEST(GameWindowProgram, WithoutADisplayItSaysSoInOneLineAndTheBotPlays) {
   const std::string prefs =
       (std::filesystem::temp_directory_path() / ("wf_frontend_nodisplay_" + std::to_string(getpid()) + ".db"))
           .string();
@@ -164,9 +164,11 @@ TEST(GameWindowProgram, WithoutADisplayItSaysSoInOneLineAndRunsTheHeadlessDemo) 
       Execute("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + kBinary + " --prefs " + prefs);
   std::filesystem::remove(prefs);
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(run.output.rfind("wildfront: no display; running the headless demo instead.\n", 0), 0u)
+  EXPECT_EQ(run.output.rfind("wildfront: no display; the bot plays a minute on Medium instead.\n", 0), 0u)
       << run.output;
-  EXPECT_NE(run.output.find("demo: scene 'Demo' ran"), std::string::npos) << run.output;
+  // The run's summary: a readable report, then one JSON line.
+  EXPECT_NE(run.output.find("levels reached: "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\"summary\":{\"bot\":"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "platform/core/World.h"
 #include "platform/input/InputSystem.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/sim/BotPlayer.h"
 
 namespace wf {
 namespace {
@@ -221,6 +223,7 @@ struct Scenario {
   double until = 0;
   std::vector<std::pair<std::string, int32_t>> prefs;
   std::string prefsFile;
+  bool bot = false;
   std::vector<Step> steps;
 };
 
@@ -322,14 +325,14 @@ Step ParseStep(const Json& j, size_t index) {
 Scenario ParseScenario(const Json& j) {
   Scenario s;
   if (!j.is_object()) throw StepError("", "a scenario is a JSON object, got " + Describe(j));
-  static const char* kKeys[] = {"scene", "seed",      "frameStep", "until",
-                                "prefs", "prefsFile", "steps",     "comment"};
+  static const char* kKeys[] = {"scene",     "seed", "frameStep", "until",  "prefs",
+                                "prefsFile", "bot",  "steps",     "comment"};
   for (auto it = j.begin(); it != j.end(); ++it)
     if (std::find_if(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return it.key() == k; }) ==
         std::end(kKeys))
-      throw StepError(
-          Pointer({it.key()}),
-          "unknown key '" + it.key() + "' (keys: scene, seed, frameStep, until, prefs, prefsFile, steps)");
+      throw StepError(Pointer({it.key()}),
+                      "unknown key '" + it.key() +
+                          "' (keys: scene, seed, frameStep, until, prefs, prefsFile, bot, steps)");
   if (!j.contains("scene") || !j["scene"].is_string() || j["scene"].get<std::string>().empty())
     throw StepError(j.contains("scene") ? "/scene" : "",
                     "\"scene\" must name a scene of the build list or a scene file");
@@ -355,6 +358,11 @@ Scenario ParseScenario(const Json& j) {
     if (!j["prefsFile"].is_string())
       throw StepError("/prefsFile", "expected a file path, got " + Describe(j["prefsFile"]));
     s.prefsFile = j["prefsFile"].get<std::string>();
+  }
+  if (j.contains("bot")) {
+    if (!j["bot"].is_boolean())
+      throw StepError("/bot", "expected true (the bot plays) or false, got " + Describe(j["bot"]));
+    s.bot = j["bot"].get<bool>();
   }
   if (j.contains("steps")) {
     const Json& steps = j["steps"];
@@ -698,6 +706,7 @@ struct ScenarioRunner::Impl {
   Diagnostics diagnostics;
   std::optional<Scenario> scenario;
   std::unique_ptr<World> world;
+  std::optional<BotSummary> botSummary;
 };
 
 ScenarioRunner::ScenarioRunner(ScenarioOptions options) : impl_(std::make_unique<Impl>()) {
@@ -711,6 +720,9 @@ const Diagnostics& ScenarioRunner::diagnostics() const {
 }
 World* ScenarioRunner::world() const {
   return impl_->world.get();
+}
+const BotSummary* ScenarioRunner::botSummary() const {
+  return impl_->botSummary ? &*impl_->botSummary : nullptr;
 }
 
 bool ScenarioRunner::LoadFile(const std::string& path) {
@@ -763,6 +775,9 @@ int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
   }
   const Scenario& s = *im.scenario;
   const uint64_t seed = im.options.seed.value_or(s.seed);
+  const double until = im.options.until.value_or(s.until);
+  const bool withBot = im.options.bot || s.bot;
+  im.botSummary.reset();
 
   im.world.reset();  // the previous run's world goes before the next one becomes current
   im.world = std::make_unique<World>(seed);
@@ -772,16 +787,15 @@ int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
   world.assets().SetRoot(root);
 
   int frames = 0, reads = 0, expects = 0, failed = 0;
+  std::unique_ptr<BotPlayer> bot;
   auto finish = [&](int code) {
-    out << Line({{"t", Seconds(world.time().time)},
-                 {"summary", Json{{"scene", s.scene},
-                                  {"seed", seed},
-                                  {"frames", frames},
-                                  {"reads", reads},
-                                  {"expects", expects},
-                                  {"failed", failed}}},
-                 {"exit", code}})
-        << '\n';
+    Json summary{{"scene", s.scene}, {"seed", seed},       {"frames", frames},
+                 {"reads", reads},   {"expects", expects}, {"failed", failed}};
+    if (bot) {
+      im.botSummary = bot->Summary();
+      summary["bot"] = Json::parse(im.botSummary->ToJson());
+    }
+    out << Line({{"t", Seconds(world.time().time)}, {"summary", summary}, {"exit", code}}) << '\n';
     out.flush();
     return code;
   };
@@ -818,6 +832,7 @@ int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
       world.GetSystem<Preferences>().Install(PreferenceStore::Open(prefsPath));
     for (const auto& [key, value] : s.prefs)
       world.GetSystem<Preferences>().SetInt(key, value);
+    if (im.options.mode) world.GetSystem<Preferences>().SetInt("Mode", *im.options.mode);
   } catch (const PreferenceError& e) {
     // The message names the store file; the scenario is named only when the file came from it.
     im.diagnostics.Error(prefsWhere.empty() ? "" : s.file, prefsWhere, e.what());
@@ -841,11 +856,12 @@ int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
       world.scenes().LoadNow(scene, im.diagnostics);
   }
   if (im.diagnostics.errors().size() != before) return badInput(before);
+  if (withBot) bot = std::make_unique<BotPlayer>(world);
 
   // Frames until `until`: the steps due at a frame's start run before its updates. A time scale of 0
   // stops game time, so the frame count is capped to end a run that cannot reach `until`.
   const double eps = s.frameStep * 1e-3;
-  const int64_t frameCap = static_cast<int64_t>(std::ceil(s.until / s.frameStep)) * 100 + 1000;
+  const int64_t frameCap = static_cast<int64_t>(std::ceil(until / s.frameStep)) * 100 + 1000;
   size_t next = 0;
   while (true) {
     const double now = world.time().time;
@@ -913,16 +929,25 @@ int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
         return badInput(errorsBefore);
       }
     }
-    if (now + eps >= s.until) break;
+    if (now + eps >= until) break;
     if (frames >= frameCap) {
       out << Line({{"t", Seconds(now)},
                    {"error", fmt::format("game time stopped at {} s (time scale {}) before until ({} s)",
-                                         Seconds(now).dump(), world.time().timeScale, s.until)}})
+                                         Seconds(now).dump(), world.time().timeScale, until)}})
           << '\n';
       ++failed;
       break;
     }
-    world.Step(s.frameStep);
+    if (!bot) {
+      world.Step(s.frameStep);
+    } else {
+      // The bot's input goes in before the frame latches it; the frame's wall time is its cost.
+      bot->BeforeStep();
+      const auto start = std::chrono::steady_clock::now();
+      world.Step(s.frameStep);
+      const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+      bot->AfterStep(spent.count());
+    }
     ++frames;
   }
   return finish(failed ? kScenarioExpectFailed : kScenarioPassed);
@@ -932,6 +957,38 @@ int RunScenarioFile(const std::string& path, const ScenarioOptions& options, std
                     std::ostream& err) {
   ScenarioRunner runner(options);
   runner.LoadFile(path);  // a file that did not load is reported by Run
+  return runner.Run(out, err);
+}
+
+namespace {
+// A JSON file whose "kind" is "scene" (a scenario has no kind).
+bool IsSceneFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  Json j = Json::parse(in, nullptr, false);
+  return j.is_object() && j.contains("kind") && j["kind"] == "scene";
+}
+}  // namespace
+
+int RunSimCommand(const std::string& target, const ScenarioOptions& options, std::ostream& out,
+                  std::ostream& err) {
+  std::error_code ec;
+  const bool isFile = !target.empty() && fs::is_regular_file(target, ec);
+  if (!options.bot || (isFile && !IsSceneFile(target))) {
+    if (target.empty()) {
+      err << "wildfront sim: name a scenario file (or use --bot to play a scene)\n";
+      return kScenarioBadInput;
+    }
+    return RunScenarioFile(target, options, out, err);
+  }
+  // A scene played by the bot: a scenario of its own, written here.
+  Json scenario{{"scene", target.empty() ? std::string("Gameplay")
+                          : isFile       ? fs::absolute(target, ec).string()
+                                         : target},
+                {"until", options.until.value_or(60.0)},
+                {"bot", true}};
+  ScenarioRunner runner(options);
+  runner.LoadText(scenario.dump(), "--bot", fs::current_path(ec).string());
   return runner.Run(out, err);
 }
 

@@ -31,7 +31,12 @@ struct ScenarioOptions {
   std::string prefsPath;         // a store file to use instead of a fresh in-memory one (--prefs)
   bool log = false;              // write every debug-log line as {"t":…, "log":…}
   std::string assetRoot;         // empty: the bundled assets (AssetDatabase::DefaultRoot)
+  bool bot = false;              // the player is driven by BotPlayer (--bot; or the scenario's "bot")
+  std::optional<int> mode;       // written to the "Mode" preference after the scenario's (--mode)
+  std::optional<double> until;   // game seconds to run, replacing the scenario's (--until)
 };
+
+struct BotSummary;
 
 class ScenarioRunner {
  public:
@@ -52,6 +57,8 @@ class ScenarioRunner {
   const Diagnostics& diagnostics() const;
   // The world of the last run, kept until the runner is destroyed (null before Run).
   World* world() const;
+  // What the bot did in the last run, or null when the run had no bot.
+  const BotSummary* botSummary() const;
 
  private:
   struct Impl;
@@ -61,5 +68,11 @@ class ScenarioRunner {
 // LoadFile + Run; a file that does not load is reported on both streams and gives kScenarioBadInput.
 int RunScenarioFile(const std::string& path, const ScenarioOptions& options, std::ostream& out,
                     std::ostream& err);
+
+// `wildfront sim TARGET`: TARGET is a scenario file, or with options.bot also a scene (a scene file or
+// a build-list name; empty: "Gameplay"), which then runs with the bot for options.until seconds
+// (default 60).
+int RunSimCommand(const std::string& target, const ScenarioOptions& options, std::ostream& out,
+                  std::ostream& err);
 
 }  // namespace wf

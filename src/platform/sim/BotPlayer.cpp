@@ -1,0 +1,401 @@
+// The bot. Sections: reading creatures through their descriptions | choosing and aiming | the input it
+// writes | counting | the summary.
+#include "platform/sim/BotPlayer.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <typeindex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/core/SceneObject.h"
+#include "platform/core/Transform.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/core/World.h"
+#include "platform/input/InputSystem.h"
+#include "platform/kit/CreatureDamageReceiver.h"
+#include "platform/kit/PlayerAvatar.h"
+#include "platform/kit/WeaponItem.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/render/Camera.h"
+
+namespace wf {
+
+namespace {
+
+constexpr float kRadToDeg = 57.29577951308232f;
+
+// --- Reading creatures through their descriptions -------------------------------------------------
+
+// A described bool field of a component, looked up once per type. Null: the type does not describe it.
+class BoolFieldReader {
+ public:
+  explicit BoolFieldReader(std::string name) : name_(std::move(name)) {}
+
+  // The field's value on `component`, or nullopt when its type has no such bool field.
+  std::optional<bool> Read(const Component& component) {
+    const FieldInfo* field = Lookup(std::type_index(typeid(component)));
+    if (!field) return std::nullopt;
+    // The description casts the pointer to its own type: hand it the most-derived object's address.
+    Json value = field->write(dynamic_cast<const void*>(&component));
+    if (!value.is_boolean()) return std::nullopt;
+    return value.get<bool>();
+  }
+
+ private:
+  const FieldInfo* Lookup(std::type_index type) {
+    auto it = cache_.find(type);
+    if (it != cache_.end()) return it->second;
+    const TypeInfo* info = TypeRegistry::Get().Find(type);
+    const FieldInfo* field = info ? info->FindField(name_) : nullptr;
+    if (field && field->typeName != "bool") field = nullptr;
+    cache_.emplace(type, field);
+    return field;
+  }
+
+  std::string name_;
+  std::unordered_map<std::type_index, const FieldInfo*> cache_;
+};
+
+// The template a creature came from: its root object's name without a copy suffix ("Wolf (2)").
+std::string TemplateName(const SceneObject& root) {
+  std::string name = root.name();
+  if (size_t cut = name.find(" ("); cut != std::string::npos) name.resize(cut);
+  return name;
+}
+
+// Where to aim: the middle of the creature's colliders, else a little above its feet.
+Vec3 AimPoint(SceneObject& root) {
+  std::vector<Collider*> colliders = root.GetComponentsInChildren<Collider>();
+  for (Collider* collider : colliders)
+    if (collider->enabled() && !collider->isTrigger) return collider->bounds().center;
+  return root.transform().position() + Vec3(0, 0.8f, 0);
+}
+
+// Yaw (positive right, 0 along +Z) and pitch (positive down) of a direction, in degrees.
+float YawOf(const Vec3& d) {
+  return std::atan2(d.x, d.z) * kRadToDeg;
+}
+float PitchOf(const Vec3& d) {
+  return -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kRadToDeg;
+}
+
+struct Tracked {
+  Ref<Component> receiver;
+  std::string templateName;
+  bool alive = false;
+};
+
+}  // namespace
+
+struct BotPlayer::Impl {
+  World& world;
+  BotSettings settings;
+  BoolFieldReader isAlive{"isAlive"};
+  BoolFieldReader isPrey{"escapeFromPlayer"};
+
+  std::vector<Tracked> tracked;
+  BotSummary summary;
+  std::vector<double> frameMs;
+  bool coinsRead = false;
+  bool wasDead = false;
+  Ref<Component> levelManager;
+  double nextLevelSearch = 0;
+
+  // Input state kept between frames: presses need a frame with the value back at 0.
+  bool reloadHeldLastFrame = false;
+  bool fireHeldLastFrame = false;
+  Vec3 lastPosition{0};
+  float stuckFor = 0;     // seconds walking forward without getting anywhere
+  float sidestepFor = 0;  // seconds of sidestep left
+  float sidestepSign = 1;
+
+  Impl(World& w, BotSettings s) : world(w), settings(std::move(s)) {}
+
+  bool Alive(const Component& receiver) { return isAlive.Read(receiver).value_or(true); }
+
+  bool Prey(SceneObject& root) {
+    for (const auto& component : root.components())
+      if (isPrey.Read(*component).value_or(false)) return true;
+    return false;
+  }
+
+  // Adds creatures that appeared since the last frame and refreshes every one's alive flag; a
+  // creature that went from alive to dead is a kill of its template.
+  void Track(bool countDeaths) {
+    std::erase_if(tracked, [](const Tracked& t) { return !t.receiver; });
+    std::unordered_set<const Component*> known;
+    known.reserve(tracked.size());
+    for (Tracked& t : tracked) {
+      known.insert(t.receiver.Get());
+      const bool alive = t.receiver->isActiveAndEnabled() && Alive(*t.receiver);
+      if (t.alive && !alive && countDeaths) {
+        summary.killsByTemplate[t.templateName] += 1;
+        summary.kills += 1;
+      }
+      t.alive = alive;
+    }
+    for (CreatureDamageReceiver* receiver : world.FindObjectsOfType<CreatureDamageReceiver>()) {
+      if (known.count(receiver)) continue;
+      Tracked t;
+      t.receiver = Ref<Component>(receiver);
+      t.templateName = TemplateName(receiver->transform().root().object());
+      t.alive = Alive(*receiver);
+      tracked.push_back(std::move(t));
+    }
+    int living = 0;
+    for (const Tracked& t : tracked)
+      living += t.alive ? 1 : 0;
+    summary.creaturesPeak = std::max(summary.creaturesPeak, living);
+  }
+
+  Component* FindLevelManager() {
+    if (levelManager) return levelManager.Get();
+    if (world.time().time < nextLevelSearch) return nullptr;
+    nextLevelSearch = world.time().time + 1.0;  // the scan is long in a big scene: not every frame
+    const TypeInfo* type = TypeRegistry::Get().Find("LevelManager");
+    if (!type) return nullptr;
+    for (SceneObject* object : world.AllObjects())
+      for (const auto& component : object->components()) {
+        const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(typeid(*component)));
+        if (info && info->IsA(*type)) {
+          levelManager = Ref<Component>(component.get());
+          return component.get();
+        }
+      }
+    return nullptr;
+  }
+
+  void ReadLevel() {
+    Component* level = FindLevelManager();
+    if (!level) return;
+    const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(typeid(*level)));
+    const FieldInfo* field = info ? info->FindField("currentLevel") : nullptr;
+    if (!field) return;
+    Json value = field->write(dynamic_cast<const void*>(level));
+    if (value.is_number_integer()) summary.levelsReached = std::max(summary.levelsReached, value.get<int>());
+  }
+
+  int Coins() { return world.GetSystem<Preferences>().GetInt(settings.coinsKey); }
+
+  WeaponItem* HeldWeapon(PlayerAvatar& avatar) {
+    if (WeaponItem* item = avatar.weaponItem.Get(); item && item->IsHeld()) return item;
+    for (WeaponItem* item : world.FindObjectsOfType<WeaponItem>())
+      if (item->IsHeld()) return item;
+    return nullptr;
+  }
+
+  // --- Choosing and aiming, and the input it writes ----------------------------------------------
+  void Drive() {
+    InputSystem& input = world.GetSystem<InputSystem>();
+    float moveX = 0, moveY = 0, lookX = 0, lookY = 0;
+    bool fire = false, reload = false, sprint = false, next = false;
+    auto write = [&] {
+      input.SetScriptedValue("moveX", moveX);
+      input.SetScriptedValue("moveY", moveY);
+      input.SetScriptedValue("lookX", lookX);
+      input.SetScriptedValue("lookY", lookY);
+      input.SetScriptedValue("fire", fire ? 1.0f : 0.0f);
+      input.SetScriptedValue("reload", reload ? 1.0f : 0.0f);
+      input.SetScriptedValue("sprint", sprint ? 1.0f : 0.0f);
+      input.SetScriptedValue("next", next ? 1.0f : 0.0f);
+      reloadHeldLastFrame = reload;
+      fireHeldLastFrame = fire;
+      if (fire) summary.shots += 1;
+    };
+
+    PlayerAvatar* avatar = world.FindObjectOfType<PlayerAvatar>();
+    Camera* camera = Camera::main();
+    if (!avatar || avatar->dead || !camera || world.time().timeScale <= 0) return write();
+    const float dt = std::max(world.time().fixedDeltaTime, 1e-3f);  // a frame's length is not known yet
+    const Transform& view = camera->transform();
+    const Vec3 eye = view.position();
+    const Vec3 forward = view.Forward();
+    const Vec3 feet = avatar->transform().position();
+
+    // The nearest living attacker; prey only when no attacker is left (it runs, and the wave does
+    // not wait for it).
+    SceneObject* target = nullptr;
+    float best = INFINITY;
+    bool bestIsPrey = true;
+    for (const Tracked& t : tracked) {
+      if (!t.alive || !t.receiver) continue;
+      SceneObject& root = t.receiver->transform().root().object();
+      if (!root.activeInHierarchy()) continue;
+      const bool prey = Prey(root);
+      const float d = Distance(root.transform().position(), feet);
+      if ((bestIsPrey && !prey) || (prey == bestIsPrey && d < best)) {
+        target = &root;
+        best = d;
+        bestIsPrey = prey;
+      }
+    }
+
+    WeaponItem* weapon = HeldWeapon(*avatar);
+    const bool clipEmpty = weapon && weapon->clipAmmo <= 0;
+    if (weapon && !weapon->reloading && weapon->reserveAmmo > 0 && !reloadHeldLastFrame &&
+        (clipEmpty || (!target && weapon->clipAmmo < weapon->clipSize)))
+      reload = true;
+    // Out of cartridges altogether: try the next weapon (a press every other frame).
+    if (weapon && clipEmpty && weapon->reserveAmmo <= 0 && !weapon->isMelee)
+      next = (world.time().frameCount % 2) == 0;
+
+    if (!target) return write();
+
+    const Vec3 aim = AimPoint(*target);
+    const Vec3 toTarget = aim - eye;
+    const float distance = Length(toTarget);
+    const float maxTurn = settings.turnSpeed * dt;
+    lookX = Clamp(DeltaAngle(YawOf(forward), YawOf(toTarget)), -maxTurn, maxTurn);
+    const float pitchDelta = Clamp(PitchOf(toTarget) - PitchOf(forward), -maxTurn, maxTurn);
+    lookY = -pitchDelta;  // positive lookY looks up, positive pitch looks down
+
+    // Fires when the view is on the target and nothing solid is in between.
+    const float error = AngleBetween(forward, toTarget);
+    if (weapon && !clipEmpty && !weapon->reloading && distance < settings.fireRange &&
+        error < settings.fireAngle) {
+      RaycastHit hit;
+      const uint32_t mask = weapon->rayMask.value;
+      bool clear = true;
+      if (Physics::Raycast(eye, forward, hit, distance + 1, mask, QueryTriggers::Ignore) && hit.collider)
+        clear = hit.collider->transform().IsChildOf(target->transform());
+      // One shot per press for a weapon that is not automatic.
+      fire = clear && (weapon->automatic || !fireHeldLastFrame);
+    }
+
+    // Range: back off when the target is at the bite or when hurt, else close in.
+    const float groundDistance = Length(Vec3(aim.x - feet.x, 0, aim.z - feet.z));
+    const bool hurt =
+        avatar->maxLifePoints > 0 && avatar->lifePoints / avatar->maxLifePoints < settings.hurtFraction;
+    const bool facing = std::abs(DeltaAngle(YawOf(forward), YawOf(toTarget))) < 45;
+    if (groundDistance < settings.closeRange || (hurt && groundDistance < settings.hurtRange)) {
+      moveY = -1;
+      sprint = false;
+    } else if (groundDistance > settings.engageRange && facing) {
+      moveY = 1;
+      sprint = groundDistance > 2 * settings.engageRange && !fire;
+    }
+
+    // Stuck against something while walking: sidestep for a moment.
+    const float moved = Length(Vec3(feet.x - lastPosition.x, 0, feet.z - lastPosition.z));
+    lastPosition = feet;
+    if (sidestepFor > 0) {
+      sidestepFor -= dt;
+      moveX = sidestepSign;
+    } else if (moveY != 0 && moved < 0.01f) {
+      stuckFor += dt;
+      if (stuckFor > 0.75f) {
+        stuckFor = 0;
+        sidestepFor = 0.8f;
+        sidestepSign = -sidestepSign;
+      }
+    } else {
+      stuckFor = 0;
+    }
+    write();
+  }
+};
+
+BotPlayer::BotPlayer(World& world, BotSettings settings)
+    : impl_(std::make_unique<Impl>(world, std::move(settings))) {}
+
+BotPlayer::~BotPlayer() = default;
+
+const BotSettings& BotPlayer::settings() const {
+  return impl_->settings;
+}
+
+void BotPlayer::BeforeStep() {
+  impl_->Track(true);
+  impl_->Drive();
+}
+
+void BotPlayer::AfterStep(double frameMs) {
+  Impl& im = *impl_;
+  if (frameMs >= 0) im.frameMs.push_back(frameMs);
+  im.Track(true);
+  im.ReadLevel();
+  // The first frame runs the scene's Starts, which may give a fresh store its starting coins: the
+  // balance to compare with is the one after it.
+  if (!im.coinsRead) {
+    im.coinsRead = true;
+    im.summary.coinsAtStart = im.Coins();
+  }
+  im.summary.coinsAtEnd = im.Coins();
+  if (!im.wasDead)
+    if (PlayerAvatar* avatar = im.world.FindObjectOfType<PlayerAvatar>(); avatar && avatar->dead) {
+      im.wasDead = true;
+      im.summary.playerDied = true;
+      im.summary.playerDeathTime = im.world.time().time;
+    }
+}
+
+BotSummary BotPlayer::Summary() const {
+  BotSummary s = impl_->summary;
+  std::vector<double> ms = impl_->frameMs;
+  s.frames = static_cast<int64_t>(ms.size());
+  if (!ms.empty()) {
+    double total = 0;
+    for (double v : ms)
+      total += v;
+    s.frameMsMean = total / static_cast<double>(ms.size());
+    std::sort(ms.begin(), ms.end());
+    // The nearest-rank 99th percentile.
+    size_t rank = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(ms.size())));
+    s.frameMsP99 = ms[std::clamp<size_t>(rank, 1, ms.size()) - 1];
+    s.frameMsMax = ms.back();
+  }
+  return s;
+}
+
+// --- The summary ---------------------------------------------------------------------------------
+
+namespace {
+double Rounded(double v, double scale) {
+  return std::round(v * scale) / scale;
+}
+}  // namespace
+
+std::string BotSummary::ToJson() const {
+  Json kills = Json::object();
+  for (const auto& [name, count] : killsByTemplate)
+    kills[name] = count;
+  Json j{{"levelsReached", levelsReached},
+         {"kills", kills},
+         {"killsTotal", this->kills},
+         {"coinsAtStart", coinsAtStart},
+         {"coinsAtEnd", coinsAtEnd},
+         {"coinsEarned", coinsEarned()},
+         {"playerDied", playerDied},
+         {"playerDeathTime", playerDied ? Json(Rounded(playerDeathTime, 1e3)) : Json(nullptr)},
+         {"shots", shots},
+         {"creaturesPeak", creaturesPeak},
+         {"frameMs", Json{{"frames", frames},
+                          {"mean", Rounded(frameMsMean, 1e4)},
+                          {"p99", Rounded(frameMsP99, 1e4)},
+                          {"max", Rounded(frameMsMax, 1e4)}}}};
+  return j.dump();
+}
+
+std::string BotSummary::ToText() const {
+  std::string out;
+  out += fmt::format("levels reached: {}\n", levelsReached);
+  std::string byTemplate;
+  for (const auto& [name, count] : killsByTemplate)
+    byTemplate += fmt::format("{}{} {}", byTemplate.empty() ? "" : ", ", count, name);
+  out += fmt::format("kills: {}{}\n", kills, byTemplate.empty() ? "" : " (" + byTemplate + ")");
+  out += fmt::format("coins earned: {} ({} -> {})\n", coinsEarned(), coinsAtStart, coinsAtEnd);
+  out += playerDied ? fmt::format("the player died at {:.1f} s\n", playerDeathTime)
+                    : std::string("the player survived\n");
+  out += fmt::format(
+      "frame cost: {:.3f} ms mean, {:.3f} ms at the 99th percentile, {:.3f} ms worst ({} frames)\n",
+      frameMsMean, frameMsP99, frameMsMax, frames);
+  return out;
+}
+
+}  // namespace wf

@@ -1,0 +1,83 @@
+// BotPlayer: a simple player for headless runs. Before each frame it writes the player's scripted
+// input (the same values a scenario's "input" step sets): it turns the view to the nearest living
+// creature, walks into range, fires when the view is on it, reloads an empty clip and backs off when
+// hurt. After each frame it counts what happened: creatures that died (by template), the player's
+// death, the highest level reached, the coin balance and the frame cost.
+//
+// Used by the scenario runner (`wildfront sim --bot`, a scenario's "bot": true), the headless play
+// (BotDemo.h) and the gameplay benchmark. Platform code must not know the game's types, so creatures
+// are found through the kit's CreatureDamageReceiver seam and read through their type descriptions:
+// a creature is alive while its described "isAlive" field is true, it is prey when a component on it
+// describes "escapeFromPlayer" as true, and the level is the "currentLevel" of the component whose type
+// is named "LevelManager".
+//
+//   BotPlayer bot(world);
+//   bot.BeforeStep(); auto t0 = clock(); world.Step(dt); bot.AfterStep(ms since t0);
+//   BotSummary s = bot.Summary();
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wf {
+
+class World;
+
+struct BotSettings {
+  float engageRange = 16;     // units: walks toward a target farther than this, > 0
+  float closeRange = 3.5f;    // units: backs away from a target nearer than this, >= 0
+  float hurtFraction = 0.4f;  // lifePoints / maxLifePoints below which it backs off from near targets
+  float hurtRange = 12;       // units: how near a target must be to back off from it when hurt
+  float fireRange = 80;       // units: fires only at targets nearer than this, > 0
+  float fireAngle = 3;        // degrees between the view and the target under which it fires, > 0
+  float turnSpeed = 540;      // degrees per second of view turn at most, > 0
+  std::string coinsKey = "TotalCoins";
+};
+
+struct BotSummary {
+  int levelsReached = 0;                       // highest level of the level loop seen
+  std::map<std::string, int> killsByTemplate;  // creatures that went from alive to dead, by root name
+  int kills = 0;
+  int coinsAtStart = 0;  // the balance after the first frame (a fresh store's starting coins included)
+  int coinsAtEnd = 0;
+  bool playerDied = false;
+  double playerDeathTime = -1;  // game seconds, -1 while alive
+  int shots = 0;                // frames the bot held fire
+  int creaturesPeak = 0;        // most living creatures seen at once
+  int64_t frames = 0;           // frames measured
+  double frameMsMean = 0;       // wall milliseconds of World::Step
+  double frameMsP99 = 0;
+  double frameMsMax = 0;
+
+  int coinsEarned() const { return coinsAtEnd - coinsAtStart; }
+  // One JSON object (no line break): every key above plus "coinsEarned".
+  std::string ToJson() const;
+  // Readable lines for a person, each ending in a line break.
+  std::string ToText() const;
+};
+
+class BotPlayer {
+ public:
+  explicit BotPlayer(World& world, BotSettings settings = {});
+  ~BotPlayer();
+  BotPlayer(const BotPlayer&) = delete;
+  BotPlayer& operator=(const BotPlayer&) = delete;
+
+  // Reads the scene and writes the scripted input for the coming frame.
+  void BeforeStep();
+  // Counts the frame's deaths, level and coins; `frameMs` is the frame's wall time (negative: not
+  // measured).
+  void AfterStep(double frameMs = -1);
+
+  BotSummary Summary() const;
+  const BotSettings& settings() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace wf

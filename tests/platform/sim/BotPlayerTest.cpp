@@ -1,0 +1,201 @@
+// The bot plays the fixture arena (tests/fixtures/sim/bot_arena.json: the kit player with a carried
+// rifle, the level loop, two attacker kinds and a prey) for real frames through the scenario runner and
+// the real program; its summary is checked against the coin store and the kill rewards of the
+// fixture's templates.
+#include "platform/sim/BotPlayer.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "platform/core/TypeRegistry.h"
+#include "platform/sim/BotDemo.h"
+#include "platform/sim/ScenarioRunner.h"
+
+namespace wf {
+namespace {
+
+const std::string kSimFixtures = WF_SOURCE_DIR "/tests/fixtures/sim";
+const std::string kArena = kSimFixtures + "/bot_arena.json";
+// killReward of each template of the arena (bot_wolf.json, bot_boar.json, bot_hare.json).
+const std::map<std::string, int> kRewards = {{"Wolf", 10}, {"Boar", 25}, {"Hare", 5}};
+
+struct BotRun {
+  int code = -1;
+  std::string out;
+  Json summary;  // the last line's "summary"
+  std::map<std::string, Json> reads;
+};
+
+BotRun RunArena(const std::string& scenarioText, ScenarioOptions options = {}) {
+  ScenarioRunner runner(std::move(options));
+  BotRun run;
+  std::ostringstream out, err;
+  if (!runner.LoadText(scenarioText, "bot_test.json", kSimFixtures)) {
+    run.out = runner.diagnostics().ToString();
+    return run;
+  }
+  run.code = runner.Run(out, err);
+  run.out = out.str() + err.str();
+  std::istringstream lines(out.str());
+  std::string line;
+  while (std::getline(lines, line)) {
+    Json j = Json::parse(line);
+    if (j.contains("summary")) run.summary = j["summary"];
+    if (j.contains("path")) run.reads[j["path"].get<std::string>()] = j["value"];
+  }
+  return run;
+}
+
+int RewardOf(const Json& kills) {
+  int coins = 0;
+  for (auto it = kills.begin(); it != kills.end(); ++it) {
+    EXPECT_TRUE(kRewards.count(it.key())) << "a kill of a template the arena does not have: " << it.key();
+    if (kRewards.count(it.key())) coins += kRewards.at(it.key()) * it.value().get<int>();
+  }
+  return coins;
+}
+
+TEST(BotPlayer, KillsArenaAttackersAndEarnsExactlyTheirRewards) {
+  // --mode writes "Mode" over the scenario's preset; Hard sends the most attackers.
+  ScenarioOptions options;
+  options.mode = 2;
+  BotRun run = RunArena(R"({"scene": "bot_arena.json", "seed": 3, "until": 45, "bot": true,
+      "prefs": {"Mode": 1},
+      "steps": [{"at": 45, "read": ["prefs.TotalCoins", "prefs.Mode", "LevelManager.currentLevel",
+                                    "LevelManager.reward"]}]})",
+                        options);
+  ASSERT_EQ(run.code, kScenarioPassed) << run.out;
+  ASSERT_TRUE(run.summary.contains("bot")) << run.out;
+  const Json& bot = run.summary["bot"];
+  EXPECT_EQ(run.reads["prefs.Mode"], 2);
+
+  EXPECT_GE(bot["killsTotal"].get<int>(), 1) << bot.dump();
+  int attackerKills = 0;
+  for (const char* attacker : {"Wolf", "Boar"})
+    attackerKills += bot["kills"].value(attacker, 0);
+  EXPECT_GE(attackerKills, 1) << "the bot goes for attackers first: " << bot.dump();
+  int sum = 0;
+  for (auto it = bot["kills"].begin(); it != bot["kills"].end(); ++it)
+    sum += it.value().get<int>();
+  EXPECT_EQ(sum, bot["killsTotal"].get<int>());
+
+  // Coins: the store's balance grew by exactly the rewards of the counted kills.
+  EXPECT_EQ(bot["coinsEarned"].get<int>(), RewardOf(bot["kills"])) << bot.dump();
+  EXPECT_EQ(bot["coinsAtEnd"], run.reads["prefs.TotalCoins"]);
+  EXPECT_EQ(bot["coinsEarned"], run.reads["LevelManager.reward"]);
+  EXPECT_EQ(bot["levelsReached"], run.reads["LevelManager.currentLevel"]);
+  // A whole wave of attackers fell: the level loop moved on.
+  EXPECT_GE(bot["levelsReached"].get<int>(), 2) << bot.dump();
+}
+
+TEST(BotPlayer, WithoutTheBotNothingIsKilledAndTheSummaryHasNoBot) {
+  BotRun run = RunArena(R"({"scene": "bot_arena.json", "seed": 3, "until": 20, "prefs": {"Mode": 2},
+      "steps": [{"at": 20, "read": ["prefs.TotalCoins", "count:AIHealthManager"]}]})");
+  ASSERT_EQ(run.code, kScenarioPassed) << run.out;
+  EXPECT_FALSE(run.summary.contains("bot"));
+  EXPECT_EQ(run.reads["prefs.TotalCoins"], 1000) << "no one fired, no one earned";
+  EXPECT_GE(run.reads["count:AIHealthManager"].get<int>(), 4);
+}
+
+TEST(BotPlayer, SummaryHasEveryKeyAndReadableLines) {
+  ScenarioRunner runner;
+  ASSERT_TRUE(runner.LoadFile(kSimFixtures + "/bot_run.json")) << runner.diagnostics().ToString();
+  std::ostringstream out, err;
+  ASSERT_EQ(runner.Run(out, err), kScenarioPassed) << out.str() << err.str();
+  std::string last, line;
+  std::istringstream lines(out.str());
+  while (std::getline(lines, line))
+    last = line;
+  Json j = Json::parse(last);
+  ASSERT_TRUE(j["summary"].contains("bot")) << last;
+  const Json& bot = j["summary"]["bot"];
+  for (const char* key : {"levelsReached", "kills", "killsTotal", "coinsAtStart", "coinsAtEnd", "coinsEarned",
+                          "playerDied", "playerDeathTime", "shots", "creaturesPeak", "frameMs"})
+    EXPECT_TRUE(bot.contains(key)) << key << " missing from " << bot.dump();
+  for (const char* key : {"frames", "mean", "p99", "max"})
+    EXPECT_TRUE(bot["frameMs"].contains(key)) << key;
+  EXPECT_EQ(bot["frameMs"]["frames"], j["summary"]["frames"]);
+  const double mean = bot["frameMs"]["mean"], p99 = bot["frameMs"]["p99"], worst = bot["frameMs"]["max"];
+  EXPECT_GT(mean, 0);
+  EXPECT_LE(p99, worst);
+  EXPECT_EQ(bot["playerDied"].get<bool>(), !bot["playerDeathTime"].is_null());
+
+  const BotSummary* summary = runner.botSummary();
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(summary->kills, bot["killsTotal"].get<int>());
+  const std::string text = summary->ToText();
+  EXPECT_NE(text.find("kills: " + std::to_string(summary->kills)), std::string::npos) << text;
+  EXPECT_NE(text.find("coins earned: " + std::to_string(summary->coinsEarned())), std::string::npos) << text;
+  EXPECT_NE(text.find("ms at the 99th percentile"), std::string::npos) << text;
+}
+
+TEST(BotPlayer, BadBotKeyIsRefusedWithItsPlace) {
+  BotRun run = RunArena(R"({"scene": "bot_arena.json", "until": 1, "bot": "yes"})");
+  EXPECT_EQ(run.code, -1);
+  EXPECT_NE(run.out.find("/bot"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("expected true"), std::string::npos) << run.out;
+}
+
+TEST(BotPlayer, HeadlessDemoPrintsTheSummary) {
+  BotDemoOptions options;
+  options.scene = kArena;
+  options.seconds = 30;
+  std::ostringstream out, err;
+  ASSERT_EQ(RunHeadlessBotDemo(options, out, err), 0) << out.str() << err.str();
+  const std::string text = out.str();
+  EXPECT_NE(text.find("on Medium for 30 seconds"), std::string::npos) << text;
+  EXPECT_NE(text.find("levels reached: "), std::string::npos) << text;
+  const std::string last = text.substr(text.rfind("{\"t\""));
+  Json j = Json::parse(last);
+  EXPECT_GE(j["summary"]["bot"]["killsTotal"].get<int>(), 1) << last;
+
+  options.scene = kSimFixtures + "/no_such_scene.json";
+  std::ostringstream out2, err2;
+  EXPECT_EQ(RunHeadlessBotDemo(options, out2, err2), 2);
+  EXPECT_NE(err2.str().find("no_such_scene.json"), std::string::npos) << err2.str();
+}
+
+// --- The program ------------------------------------------------------------------------------------
+
+struct Program {
+  int code = -1;
+  std::string out;
+};
+
+Program RunWildfront(const std::string& arguments) {
+  const std::string command = std::string(WF_BINARY_DIR "/src/main/wildfront ") + arguments + " 2>&1";
+  Program result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return result;
+  std::array<char, 4096> buffer;
+  while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
+    result.out.append(buffer.data(), n);
+  int status = pclose(pipe);
+  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+TEST(BotPlayer, ProgramSimBotPlaysTheArenaAndPrintsTheSummary) {
+  Program r = RunWildfront("sim --bot " + kArena + " --until 30 --mode 1 --seed 5");
+  ASSERT_EQ(r.code, 0) << r.out;
+  Json j = Json::parse(r.out.substr(r.out.rfind("{\"t\"")));
+  EXPECT_EQ(j["summary"]["seed"], 5);
+  EXPECT_EQ(j["summary"]["frames"], 600) << "30 s at the default 0.05 s step";
+  const Json& bot = j["summary"]["bot"];
+  EXPECT_GE(bot["killsTotal"].get<int>(), 1) << bot.dump();
+  EXPECT_EQ(bot["coinsEarned"].get<int>(), RewardOf(bot["kills"]));
+
+  Program refused = RunWildfront("sim --bot " + kArena + " --mode 7");
+  EXPECT_EQ(refused.code, 2) << refused.out;
+  Program nothing = RunWildfront("sim");
+  EXPECT_EQ(nothing.code, 2) << nothing.out;
+}
+
+}  // namespace
+}  // namespace wf
