@@ -19,10 +19,10 @@ void SceneObject::SetLayer(int layer) {
   layer_ = layer;
 }
 
-bool SceneObject::activeInHierarchy() const {
-  for (const SceneObject* o = this; o; o = o->parentObject())
-    if (!o->activeSelf_ || o->constructing_ || o->destroyed_) return false;
-  return true;
+bool SceneObject::ComputeActive() const {
+  if (!activeSelf_ || constructing_ || destroyed_) return false;
+  const SceneObject* parent = parentObject();
+  return parent ? parent->activeCached_ : true;
 }
 
 bool SceneObject::underConstruction() const {

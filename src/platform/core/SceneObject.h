@@ -32,8 +32,9 @@ class SceneObject final : public Object {
   void SetLayer(int layer);  // 0..31
 
   bool activeSelf() const { return activeSelf_; }
-  // Active itself, all its ancestors active, and fully created.
-  bool activeInHierarchy() const;
+  // Active itself, all its ancestors active, and fully created. Cached: the World recomputes it for a
+  // subtree whenever something that decides it changes.
+  bool activeInHierarchy() const { return activeCached_; }
   // Runs OnEnable/OnDisable down the hierarchy for every object whose activity changes. Deactivating
   // ends the timed routines of the components of every object it deactivates.
   void SetActive(bool value);
@@ -86,6 +87,9 @@ class SceneObject final : public Object {
   bool activeSelf_ = true;
   bool constructing_ = false;  // set on roots while a scene or template is being built
   bool destroyed_ = false;     // Destroy ran its hooks; the object is freed at the end of the frame
+  bool activeCached_ = false;  // activeInHierarchy(), kept by RecomputeActive
+  // activeInHierarchy from this object's own flags and its parent's cached value.
+  bool ComputeActive() const;
   bool pendingDestroy_ = false;
   Scene* scene_ = nullptr;  // for roots; children use their root's
   size_t index_ = 0;        // in the World's object list

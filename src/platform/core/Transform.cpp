@@ -121,7 +121,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
     SetRotation(worldRotation);
   }
   version_ = ++g_transformStamp;
-  if (wasActive != object().activeInHierarchy()) object().world().RefreshSubtree(object());
+  if (wasActive != object().ComputeActive()) object().world().RefreshSubtree(object());
 }
 
 Transform* Transform::Find(std::string_view path) const {

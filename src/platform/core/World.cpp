@@ -212,7 +212,9 @@ SceneObject& World::NewObject(std::string name, Scene* scene, bool constructing)
   object.index_ = objects_.size();
   object.scene_ = scene;
   object.constructing_ = constructing;
+  object.activeCached_ = object.ComputeActive();
   objects_.push_back(std::move(owned));
+  ++structureVersion_;
   auto transform = std::make_unique<Transform>();
   object.transform_ = transform.get();
   object.AddComponent(std::move(transform));
@@ -258,7 +260,14 @@ World::BusyScope::~BusyScope() {
 void World::ActivateObject(SceneObject& root) {
   BusyScope busy(*this);
   root.constructing_ = false;
+  ++structureVersion_;
   RefreshSubtree(root);
+}
+
+void World::RecomputeActive(SceneObject& object) {
+  object.activeCached_ = object.ComputeActive();
+  for (int i = 0; i < object.childCount(); ++i)
+    RecomputeActive(object.child(i));
 }
 
 void World::ActivateObjects(const std::vector<SceneObject*>& roots) {
@@ -268,6 +277,10 @@ void World::ActivateObjects(const std::vector<SceneObject*>& roots) {
     root->constructing_ = false;
     live.emplace_back(root);
   }
+  ++structureVersion_;
+  // Every root counts as active before the first Awake runs, so each can find the others.
+  for (SceneObject* root : roots)
+    RecomputeActive(*root);
   for (const Ref<SceneObject>& root : live)
     if (SceneObject* o = root.Get()) RefreshSubtree(*o);
 }
@@ -280,11 +293,13 @@ void World::DontDestroyOnLoad(SceneObject& object) {
 }
 
 void World::NotifyComponentAdded(Component& component) {
+  ++structureVersion_;
   RefreshComponent(component, component.object().activeInHierarchy());
 }
 
 void World::RefreshSubtree(SceneObject& object) {
   BusyScope busy(*this);
+  object.activeCached_ = object.ComputeActive();
   // Hooks may add components, re-parent children or switch this object off while we walk: re-read the
   // activity before each component, and walk a snapshot of the children that are still ours.
   for (size_t i = 0; i < object.components_.size(); ++i)
@@ -350,8 +365,11 @@ void World::DestroyNow(SceneObject& target) {
   std::vector<SceneObject*> subtree;
   target.CollectSubtree(subtree);
   // Disable first (while the hierarchy is intact), then the destroy hooks, then free.
-  for (SceneObject* o : subtree)
+  for (SceneObject* o : subtree) {
     o->destroyed_ = true;
+    o->activeCached_ = false;
+  }
+  ++structureVersion_;
   for (SceneObject* o : subtree)
     for (size_t i = 0; i < o->components_.size(); ++i)
       RefreshComponent(*o->components_[i], false);
@@ -403,6 +421,7 @@ void World::FlushDestroys() {
       if (c->destroyed_) continue;
       RefreshComponent(*c, false);
       c->destroyed_ = true;
+      ++structureVersion_;
       if (c->awake_) c->OnDestroy();
       StopRoutines(*c);
       std::replace(startQueue_.begin(), startQueue_.end(), c, static_cast<Component*>(nullptr));
@@ -420,6 +439,22 @@ void World::CompactObjects() {
   for (size_t i = 0; i < objects_.size(); ++i)
     objects_[i]->index_ = i;
   needsCompaction_ = false;
+}
+
+const std::vector<Component*>& World::FindCandidates(std::type_index type,
+                                                     bool (*matches)(const Component&)) const {
+  FindCache& cache = findCache_[type];
+  if (cache.built && cache.version == structureVersion_) return cache.components;
+  cache.components.clear();
+  for (const auto& owned : objects_) {
+    SceneObject* o = owned.get();
+    if (!o || o->destroyed_ || o->underConstruction()) continue;
+    for (const auto& c : o->components_)
+      if (!c->destroyed_ && matches(*c)) cache.components.push_back(c.get());
+  }
+  cache.version = structureVersion_;
+  cache.built = true;
+  return cache.components;
 }
 
 SceneObject* World::Find(std::string_view nameOrPath) const {

@@ -197,6 +197,7 @@ class World {
   friend class Transform;
 
   void RefreshSubtree(SceneObject& object);
+  static void RecomputeActive(SceneObject& object);  // the cached activity of a subtree, no hooks
   void RefreshComponent(Component& component, bool objectActive);
   void RemoveFinishedRoutines();
   void RunPendingStarts();
@@ -235,6 +236,17 @@ class World {
   // meanwhile are queued and run when the outermost walk ends, so no walk meets a freed object.
   int busy_ = 0;
   int unloading_ = 0;
+  // Find by type: per type, every component of a fully built object that is of that type, in creation
+  // order, rebuilt only after objects or components came or went (not on activation changes).
+  struct FindCache {
+    uint64_t version = 0;
+    bool built = false;
+    std::vector<Component*> components;
+  };
+  uint64_t structureVersion_ = 1;
+  mutable std::unordered_map<std::type_index, FindCache> findCache_;
+  const std::vector<Component*>& FindCandidates(std::type_index type,
+                                                bool (*matches)(const Component&)) const;
   bool flushing_ = false;
   struct BusyScope {
     explicit BusyScope(World& world);

@@ -84,25 +84,18 @@ std::vector<T*> Component::FindObjectsOfType() const {
 
 template <class T>
 T* World::FindObjectOfType(bool includeInactive) const {
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    SceneObject* o = objects_[i].get();
-    if (!o || o->destroyed() || (includeInactive ? o->underConstruction() : !o->activeInHierarchy()))
-      continue;
-    if (T* found = o->GetComponent<T>()) return found;
-  }
+  auto matches = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+  for (Component* c : FindCandidates(std::type_index(typeid(T)), matches))
+    if (includeInactive || c->object().activeInHierarchy()) return dynamic_cast<T*>(c);
   return nullptr;
 }
 
 template <class T>
 std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
+  auto matches = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
   std::vector<T*> out;
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    SceneObject* o = objects_[i].get();
-    if (!o || o->destroyed() || (includeInactive ? o->underConstruction() : !o->activeInHierarchy()))
-      continue;
-    for (T* c : o->GetComponents<T>())
-      out.push_back(c);
-  }
+  for (Component* c : FindCandidates(std::type_index(typeid(T)), matches))
+    if (includeInactive || c->object().activeInHierarchy()) out.push_back(dynamic_cast<T*>(c));
   return out;
 }
 
