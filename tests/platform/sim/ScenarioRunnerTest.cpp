@@ -420,3 +420,23 @@ TEST(WildfrontProgram, ACorruptPreferenceStoreIsRefusedWithItsName) {
 
 }  // namespace
 }  // namespace wf
+
+namespace wf {
+namespace {
+
+// The kit's player driven by an input timeline in the bundled level: it walks forward, then fires.
+TEST(WildfrontProgram, AnInputTimelineWalksAndFiresThePlayer) {
+  ProgramResult r = RunProgram("sim " + kFixtures + "/player_input.json");
+  ASSERT_EQ(r.code, 0) << r.out;
+  std::vector<Json> lines;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(Json::parse(line, nullptr, false));
+  ASSERT_GE(lines.size(), 4u) << r.out;
+  EXPECT_EQ(lines[1]["value"], 30) << "a full clip before firing";
+  EXPECT_LT(lines[2]["value"].get<int>(), 30) << r.out;
+  EXPECT_EQ(lines.back()["summary"]["failed"], 0) << r.out;
+}
+
+}  // namespace
+}  // namespace wf
