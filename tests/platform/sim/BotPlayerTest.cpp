@@ -5,7 +5,9 @@
 #include "platform/sim/BotPlayer.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
+#include "support/RunProgram.h"
 
 #include <array>
 #include <cstdio>
@@ -163,26 +165,8 @@ TEST(BotPlayer, HeadlessDemoPrintsTheSummary) {
 
 // --- The program ------------------------------------------------------------------------------------
 
-struct Program {
-  int code = -1;
-  std::string out;
-};
-
-Program RunWildfront(const std::string& arguments) {
-  const std::string command = std::string(WF_BINARY_DIR "/src/main/wildfront ") + arguments + " 2>&1";
-  Program result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  std::array<char, 4096> buffer;
-  while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-    result.out.append(buffer.data(), n);
-  int status = pclose(pipe);
-  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
 TEST(BotPlayer, ProgramSimBotPlaysTheArenaAndPrintsTheSummary) {
-  Program r = RunWildfront("sim --bot " + kArena + " --until 30 --mode 1 --seed 5");
+  test::ProgramResult r = test::RunProgram("sim --bot " + kArena + " --until 30 --mode 1 --seed 5");
   ASSERT_EQ(r.code, 0) << r.out;
   Json j = Json::parse(r.out.substr(r.out.rfind("{\"t\"")));
   EXPECT_EQ(j["summary"]["seed"], 5);
@@ -191,9 +175,9 @@ TEST(BotPlayer, ProgramSimBotPlaysTheArenaAndPrintsTheSummary) {
   EXPECT_GE(bot["killsTotal"].get<int>(), 1) << bot.dump();
   EXPECT_EQ(bot["coinsEarned"].get<int>(), RewardOf(bot["kills"]));
 
-  Program refused = RunWildfront("sim --bot " + kArena + " --mode 7");
+  test::ProgramResult refused = test::RunProgram("sim --bot " + kArena + " --mode 7");
   EXPECT_EQ(refused.code, 2) << refused.out;
-  Program nothing = RunWildfront("sim");
+  test::ProgramResult nothing = test::RunProgram("sim");
   EXPECT_EQ(nothing.code, 2) << nothing.out;
 }
 

@@ -3,7 +3,9 @@
 #include "platform/sim/ScenarioRunner.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
+#include "support/RunProgram.h"
 
 #include <array>
 #include <cstdio>
@@ -355,23 +357,8 @@ TEST(ScenarioRunner, LogLinesAndScriptedInput) {
 
 // --- The program ------------------------------------------------------------------------------------
 
-struct ProgramResult {
-  int code = -1;
-  std::string out;
-};
-
-ProgramResult RunProgram(const std::string& arguments) {
-  const std::string command = std::string(WF_BINARY_DIR "/src/main/wildfront ") + arguments + " 2>&1";
-  ProgramResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  std::array<char, 4096> buffer;
-  while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-    result.out.append(buffer.data(), n);
-  int status = pclose(pipe);
-  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
+using test::ProgramResult;
+using test::RunProgram;
 
 TEST(WildfrontProgram, SimRunsAScenarioOfTheBundledDemo) {
   ProgramResult r = RunProgram("sim " + kFixtures + "/DemoRun.json --seed 3");
