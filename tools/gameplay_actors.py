@@ -389,6 +389,32 @@ def panel(name, title, subtitle, children, size=(440, 300)):
                               color=[0.8, 0.8, 0.75, 1])] + children}
 
 
+# The pause panel lists the controls in two columns of key and action.
+CONTROLS = [
+    [("WASD", "Move"), ("Shift", "Sprint"), ("Space", "Jump"), ("C", "Crouch"), ("Z", "Prone"),
+     ("Mouse", "Look"), ("Left button", "Fire"), ("Right button", "Aim"), ("R", "Reload"),
+     ("B / Middle button", "Melee")],
+    [("F", "Use / pick up"), ("Wheel, Q / E, 1-9", "Weapons"), ("G", "Grenade select"),
+     ("T", "Off-hand throw"), ("H", "Holster"), ("X", "Drop weapon"), ("V", "Switch view"),
+     ("Esc", "Pause / back")],
+]
+KEY_COLOR = [0.95, 0.82, 0.35, 1]
+
+
+def controls_list(top=-112, row=21, divider=190):
+    rows = []
+    for column, entries in enumerate(CONTROLS):
+        x = -divider if column == 0 else divider
+        for i, (key, action) in enumerate(entries):
+            y = top - i * row
+            name = action.replace(" / ", " ")  # '/' separates reference paths
+            rows.append(text("Key " + name, key, 15, [0.5, 1], [1, 0.5], [x - 6, y], [160, row], "MiddleRight",
+                             color=KEY_COLOR))
+            rows.append(text("Action " + name, action, 15, [0.5, 1], [0, 0.5], [x + 6, y], [150, row],
+                             "MiddleLeft"))
+    return {"name": "Controls", "components": [stretch()], "children": rows}
+
+
 def hud():
     resume = [{"target": "Player", "component": "PlayerAvatar", "operation": "TogglePause"}]
     win_rows = []
@@ -415,7 +441,7 @@ def hud():
                                                  {"type": "Button"}],
          "children": [text("Caption", "PICK UP  [F]", 17, [0.5, 0.5], [0.5, 0.5], [0, 0], [150, 44])]},
         panel("Pause Panel", "PAUSED", "The wild waits for you.",
-              [button("Resume Button", "RESUME", [0, -40], resume)], size=(420, 240)),
+              [controls_list(), button("Resume Button", "RESUME", [0, -172], resume)], size=(760, 440)),
         panel("Game Over Panel", "YOU DIED", "The wild claimed another hunter.",
               [button("Retry Button", "TRY AGAIN", [0, -50])], size=(440, 260)),
         panel("Win Panel", "VICTORY", "The great gorilla has fallen.",
@@ -480,10 +506,16 @@ def player(root_dir, position):
 
     There is no inventory yet to hand the guns over at run time, so both are carried from the start;
     the held one is the carried gun whose object is active (the rifle)."""
-    rig = inline_template(root_dir, "templates/kit/player.json", "Player")
+    rifle_path = "Player/WeaponRoot/Rifle"
+    rig = inline_template(root_dir, "templates/kit/player.json", "Player", {
+        # No inventory takes pick-ups by proximity here: the use button takes the item under the view.
+        "PlayerAvatar": {"useTakesItem": True},
+        # No weapon switch runs here to hand AimSights the held gun, so it gets the rifle (held at the
+        # start): it poses the model in front of the camera, following the view's pitch and the sights.
+        "AimSights": {"gunTransform": rifle_path, "gunObject": rifle_path, "weaponItem": rifle_path}})
     rig["position"] = position
     rig["rotation"] = [0, 0, 0]
-    rifle = inline_template(root_dir, "templates/kit/weapon_rifle.json", "Player/WeaponRoot/Rifle",
+    rifle = inline_template(root_dir, "templates/kit/weapon_rifle.json", rifle_path,
                             {"WeaponItem": {"isCarried": True}})
     rifle["position"] = [0.22, -0.22, 0.35]
     pistol = inline_template(root_dir, "templates/kit/weapon_pistol.json", "Player/WeaponRoot/Pistol",
@@ -495,7 +527,26 @@ def player(root_dir, position):
     return rig
 
 
-def scene_objects(root_dir, ground, player_start, spawn_count):
+# Ammunition: the rifle's 120 starting rounds last about a minute of Hard waves. A crate at the camp is
+# never used up (it refills whatever is missing, so it stays once the reserve is full); single boxes
+# out along the lanes save the walk back mid-wave.
+AMMO_BOX = "templates/kit/ammo_box.json"
+CAMP_CRATE = dict(position=(-3.0, -7.0), ammo=120)
+
+
+def ammunition(root_dir, ground, lane_spots):
+    cx, cz = CAMP_CRATE["position"]
+    crate = inline_template(root_dir, AMMO_BOX, "Ammunition/Camp Crate",
+                            {"AmmoBox": {"removeOnUse": False, "ammoToAdd": CAMP_CRATE["ammo"]}})
+    crate["position"] = [cx, ground(cx, cz), cz]
+    children = [crate]
+    for i, (x, z) in enumerate(lane_spots):
+        children.append({"template": AMMO_BOX, "name": "Ammo Box %d" % (i + 1),
+                         "position": [round(x, 2), ground(x, z), round(z, 2)]})
+    return {"name": "Ammunition", "children": children}
+
+
+def scene_objects(root_dir, ground, player_start, spawn_count, ammo_spots=()):
     px, pz = player_start
     spawn_points = ["SpawnPoints/SpawnPoint %02d" % (i + 1) for i in range(spawn_count)]
     boss_x, boss_z = 0.0, 60.0
@@ -507,6 +558,7 @@ def scene_objects(root_dir, ground, player_start, spawn_count):
     boss["rotation"] = [0, 180, 0]
     return [
         player(root_dir, [px, ground(px, pz), pz]),
+        ammunition(root_dir, ground, ammo_spots),
         {"name": "PreferenceManager", "components": [{"type": "PreferenceManager"}]},
         {"name": "LevelManager", "components": [
             {"type": "LevelManager", "miniFightAtEveryNthLevel": 5, "fullFightAfterNthMiniFights": 3,

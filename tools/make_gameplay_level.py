@@ -404,6 +404,7 @@ WALL = (14.0, 44.0, 12.0)
 PADS = [(HUT[0], HUT[1], 6.5, 13.0), (TOWER[0], TOWER[1], 4.5, 10.0), (WALL[0], WALL[1], 7.0, 13.0)]
 LANES = [20.0, 112.0, 198.0, 287.0]  # compass bearings (degrees from +Z towards +X)
 LANE_HALF_WIDTH = 5.5
+AMMO_BOX_DISTANCE = 30.0  # from the middle along each lane
 
 
 def bearing_point(bearing_degrees, distance):
@@ -675,7 +676,9 @@ def scene(layout):
         {"name": "Boundary", "children": boundary},
     ]
     # The playable part (player, managers, boss, HUD) comes from its own module, after the environment.
-    objects += gameplay_actors.scene_objects(ROOT, layout.ground, player_start, len(layout.spawns))
+    # One ammunition box a little way out along each lane, where the fights run.
+    ammo_spots = [bearing_point(bearing, AMMO_BOX_DISTANCE) for bearing in LANES]
+    objects += gameplay_actors.scene_objects(ROOT, layout.ground, player_start, len(layout.spawns), ammo_spots)
     return {"kind": "scene", "name": "Gameplay", "settings": {
         "physics": {"gravity": [0, -9.81, 0]},
         "navigation": {"agentRadius": 0.5, "agentHeight": 2.0, "agentMaxClimb": 0.45, "agentMaxSlope": 40,

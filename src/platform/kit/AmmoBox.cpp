@@ -20,13 +20,19 @@ void AmmoBox::Awake() {
 
 void AmmoBox::PickUpItem(SceneObject& /*player*/) {
   WeaponHolder* holder = FindObjectOfType<WeaponHolder>();
-  if (!holder) return;
-  WeaponItem* item = holder->WeaponInSlot(weaponNumber);
+  WeaponItem* item = holder ? holder->WeaponInSlot(weaponNumber) : nullptr;
+  // A scene without an inventory (its guns carried from the start): the box fills the gun in hand.
+  if (!holder)
+    for (WeaponItem* w : FindObjectsOfType<WeaponItem>())
+      if (w->IsHeld() && !w->isMelee) {
+        item = w;
+        break;
+      }
   if (!item) return;
   // A full reserve leaves the box for later.
   if (item->isCarried && item->reserveAmmo >= item->reserveAmmoMax) return;
   item->reserveAmmo = std::min(item->reserveAmmo + ammoToAdd, item->reserveAmmoMax);
-  if (!item->isCarried) {
+  if (!item->isCarried && holder) {
     item->isCarried = true;
     holder->StartSelectWeapon(item->slotIndex, false, false);
   }

@@ -1,7 +1,8 @@
 // AmmoBox: a box of ammunition for one weapon of the inventory (tag "Usable"). Taken through
 // PlayerAvatar.PickUpFromCollider -> PickUpItem: it adds to the weapon's reserve (up to its maximum)
 // and, when the weapon is not carried yet, marks it carried and switches to it through WeaponHolder.
-// A box whose weapon's reserve is already full stays where it is.
+// A box whose weapon's reserve is already full stays where it is. In a scene without a WeaponHolder
+// (guns carried from the start) it supplies the held gun instead of a slot.
 #pragma once
 
 #include <memory>

@@ -16,6 +16,7 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
 #include "platform/input/InputSystem.h"
+#include "platform/kit/AmmoBox.h"
 #include "platform/kit/CreatureDamageReceiver.h"
 #include "platform/kit/PlayerAvatar.h"
 #include "platform/kit/WeaponItem.h"
@@ -110,6 +111,8 @@ struct BotPlayer::Impl {
   // Input state kept between frames: presses need a frame with the value back at 0.
   bool reloadHeldLastFrame = false;
   bool fireHeldLastFrame = false;
+  bool useHeldLastFrame = false;
+  int lastReserve = -1;  // the held weapon's reserve after the last frame, -1: none held
   Vec3 lastPosition{0};
   float stuckFor = 0;     // seconds walking forward without getting anywhere
   float sidestepFor = 0;  // seconds of sidestep left
@@ -194,7 +197,7 @@ struct BotPlayer::Impl {
   void Drive() {
     InputSystem& input = world.GetSystem<InputSystem>();
     float moveX = 0, moveY = 0, lookX = 0, lookY = 0;
-    bool fire = false, reload = false, sprint = false, next = false;
+    bool fire = false, reload = false, sprint = false, next = false, use = false;
     auto write = [&] {
       input.SetScriptedValue("moveX", moveX);
       input.SetScriptedValue("moveY", moveY);
@@ -204,7 +207,9 @@ struct BotPlayer::Impl {
       input.SetScriptedValue("reload", reload ? 1.0f : 0.0f);
       input.SetScriptedValue("sprint", sprint ? 1.0f : 0.0f);
       input.SetScriptedValue("next", next ? 1.0f : 0.0f);
+      input.SetScriptedValue("use", use ? 1.0f : 0.0f);
       reloadHeldLastFrame = reload;
+      useHeldLastFrame = use;
       fireHeldLastFrame = fire;
       if (fire) summary.shots += 1;
     };
@@ -237,6 +242,31 @@ struct BotPlayer::Impl {
     }
 
     WeaponItem* weapon = HeldWeapon(*avatar);
+    const float maxTurn = settings.turnSpeed * dt;
+    auto lookAt = [&](const Vec3& point) {
+      const Vec3 to = point - eye;
+      lookX = Clamp(DeltaAngle(YawOf(forward), YawOf(to)), -maxTurn, maxTurn);
+      lookY = -Clamp(PitchOf(to) - PitchOf(forward), -maxTurn, maxTurn);  // positive lookY looks up
+    };
+    // Stuck against something while walking: sidestep for a moment.
+    auto unstick = [&] {
+      const float moved = Length(Vec3(feet.x - lastPosition.x, 0, feet.z - lastPosition.z));
+      lastPosition = feet;
+      if (sidestepFor > 0) {
+        sidestepFor -= dt;
+        moveX = sidestepSign;
+      } else if (moveY != 0 && moved < 0.01f) {
+        stuckFor += dt;
+        if (stuckFor > 0.75f) {
+          stuckFor = 0;
+          sidestepFor = 0.8f;
+          sidestepSign = -sidestepSign;
+        }
+      } else {
+        stuckFor = 0;
+      }
+    };
+
     const bool clipEmpty = weapon && weapon->clipAmmo <= 0;
     if (weapon && !weapon->reloading && weapon->reserveAmmo > 0 && !reloadHeldLastFrame &&
         (clipEmpty || (!target && weapon->clipAmmo < weapon->clipSize)))
@@ -245,15 +275,25 @@ struct BotPlayer::Impl {
     if (weapon && clipEmpty && weapon->reserveAmmo <= 0 && !weapon->isMelee)
       next = (world.time().frameCount % 2) == 0;
 
+    // Low on spare cartridges: fetch more while no attacker is close, or at once with none left at all.
+    if (weapon && !weapon->isMelee && !weapon->isGrenade) {
+      const bool dry = clipEmpty && weapon->reserveAmmo <= 0;
+      const bool low = weapon->reserveAmmo < settings.lowReserve;
+      const bool attackerNear = target && !bestIsPrey && best < settings.ammoSafeRange;
+      if (dry || (low && !attackerNear))
+        if (AmmoBox* box = NearestBox(feet)) {
+          FetchAmmo(*box, *avatar, feet, eye, forward, lookAt, moveY, sprint, use);
+          unstick();
+          return write();
+        }
+    }
+
     if (!target) return write();
 
     const Vec3 aim = AimPoint(*target);
     const Vec3 toTarget = aim - eye;
     const float distance = Length(toTarget);
-    const float maxTurn = settings.turnSpeed * dt;
-    lookX = Clamp(DeltaAngle(YawOf(forward), YawOf(toTarget)), -maxTurn, maxTurn);
-    const float pitchDelta = Clamp(PitchOf(toTarget) - PitchOf(forward), -maxTurn, maxTurn);
-    lookY = -pitchDelta;  // positive lookY looks up, positive pitch looks down
+    lookAt(aim);
 
     // Fires when the view is on the target and nothing solid is in between.
     const float error = AngleBetween(forward, toTarget);
@@ -281,24 +321,44 @@ struct BotPlayer::Impl {
       sprint = groundDistance > 2 * settings.engageRange && !fire;
     }
 
-    // Stuck against something while walking: sidestep for a moment.
-    const float moved = Length(Vec3(feet.x - lastPosition.x, 0, feet.z - lastPosition.z));
-    lastPosition = feet;
-    if (sidestepFor > 0) {
-      sidestepFor -= dt;
-      moveX = sidestepSign;
-    } else if (moveY != 0 && moved < 0.01f) {
-      stuckFor += dt;
-      if (stuckFor > 0.75f) {
-        stuckFor = 0;
-        sidestepFor = 0.8f;
-        sidestepSign = -sidestepSign;
-      }
-    } else {
-      stuckFor = 0;
-    }
+    unstick();
     write();
   }
+
+  // The nearest ammunition box in the scene, or null.
+  AmmoBox* NearestBox(const Vec3& feet) {
+    AmmoBox* nearest = nullptr;
+    float best = INFINITY;
+    for (AmmoBox* box : world.FindObjectsOfType<AmmoBox>()) {
+      if (!box->isActiveAndEnabled()) continue;
+      const float d = Distance(box->transform().position(), feet);
+      if (d < best) {
+        nearest = box;
+        best = d;
+      }
+    }
+    return nearest;
+  }
+
+  // Walks up to the box and, once the use ray is on it (the pick-up button shows), presses use.
+  template <class LookAt>
+  void FetchAmmo(AmmoBox& box, PlayerAvatar& avatar, const Vec3& feet, const Vec3& eye, const Vec3& forward,
+                 LookAt& lookAt, float& moveY, bool& sprint, bool& use) {
+    Vec3 point = box.transform().position() + Vec3(0, 0.15f, 0);
+    if (Collider* collider = box.GetComponentInChildren<Collider>()) point = collider->bounds().center;
+    lookAt(point);
+    const float ground = Length(Vec3(point.x - feet.x, 0, point.z - feet.z));
+    if (ground > kUseStandOff) {
+      if (std::abs(DeltaAngle(YawOf(forward), YawOf(point - eye))) < 45) moveY = 1;
+      sprint = ground > 8;
+    } else if (ground < 0.5f) {
+      moveY = -1;  // standing over it: the ray cannot reach down past the body
+    }
+    Collider* onRay = avatar.useTarget.Get();
+    if (onRay && onRay->transform().IsChildOf(box.transform()) && !useHeldLastFrame) use = true;
+  }
+
+  static constexpr float kUseStandOff = 1.2f;  // units from the box to stand at: within the use reach
 };
 
 BotPlayer::BotPlayer(World& world, BotSettings settings)
@@ -327,6 +387,12 @@ void BotPlayer::AfterStep(double frameMs) {
     im.summary.coinsAtStart = im.Coins();
   }
   im.summary.coinsAtEnd = im.Coins();
+  if (PlayerAvatar* avatar = im.world.FindObjectOfType<PlayerAvatar>()) {
+    WeaponItem* weapon = im.HeldWeapon(*avatar);
+    const int reserve = weapon ? weapon->reserveAmmo : -1;
+    if (weapon && im.lastReserve >= 0 && reserve > im.lastReserve) im.summary.refills += 1;
+    im.lastReserve = reserve;
+  }
   if (!im.wasDead)
     if (PlayerAvatar* avatar = im.world.FindObjectOfType<PlayerAvatar>(); avatar && avatar->dead) {
       im.wasDead = true;
@@ -374,6 +440,7 @@ std::string BotSummary::ToJson() const {
          {"playerDied", playerDied},
          {"playerDeathTime", playerDied ? Json(Rounded(playerDeathTime, 1e3)) : Json(nullptr)},
          {"shots", shots},
+         {"refills", refills},
          {"creaturesPeak", creaturesPeak},
          {"frameMs", Json{{"frames", frames},
                           {"mean", Rounded(frameMsMean, 1e4)},

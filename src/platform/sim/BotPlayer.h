@@ -1,8 +1,10 @@
 // BotPlayer: a simple player for headless runs. Before each frame it writes the player's scripted
 // input (the same values a scenario's "input" step sets): it turns the view to the nearest living
 // creature, walks into range, fires when the view is on it, reloads an empty clip and backs off when
-// hurt. After each frame it counts what happened: creatures that died (by template), the player's
-// death, the highest level reached, the coin balance and the frame cost.
+// hurt. When its spare cartridges run low and no attacker is near (or it has none left at all), it walks
+// to the nearest ammunition box (kit AmmoBox), looks at it and presses use. After each frame it counts
+// what happened: creatures that died (by template), the player's death, the highest level reached, the
+// coin balance, refills and the frame cost.
 //
 // Used by the scenario runner (`wildfront sim --bot`, a scenario's "bot": true), the headless play
 // (BotDemo.h) and the gameplay benchmark. Platform code must not know the game's types, so creatures
@@ -34,6 +36,8 @@ struct BotSettings {
   float fireRange = 80;       // units: fires only at targets nearer than this, > 0
   float fireAngle = 3;        // degrees between the view and the target under which it fires, > 0
   float turnSpeed = 540;      // degrees per second of view turn at most, > 0
+  int lowReserve = 30;        // spare cartridges below which it fetches ammunition from the nearest box
+  float ammoSafeRange = 18;   // units: an attacker nearer than this is fought before fetching (unless dry)
   std::string coinsKey = "TotalCoins";
 };
 
@@ -46,6 +50,7 @@ struct BotSummary {
   bool playerDied = false;
   double playerDeathTime = -1;  // game seconds, -1 while alive
   int shots = 0;                // frames the bot held fire
+  int refills = 0;              // frames the held weapon's reserve grew (an ammunition box taken)
   int creaturesPeak = 0;        // most living creatures seen at once
   int64_t frames = 0;           // frames measured
   double frameMsMean = 0;       // wall milliseconds of World::Step

@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include "support/RunProgram.h"
 
+#include <fmt/format.h>
+
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -96,6 +99,48 @@ TEST(BotPlayer, KillsArenaAttackersAndEarnsExactlyTheirRewards) {
   EXPECT_GE(bot["levelsReached"].get<int>(), 2) << bot.dump();
 }
 
+TEST(BotPlayer, FetchesAmmunitionFromTheNearestBoxOnlyWhenLow) {
+  // bot_ammo.json: the player with the rifle and no creatures, a box 9 units away and one 18 away. The
+  // player takes what is under the view with the use button.
+  struct Case {
+    const char* name;
+    int clip, reserve;
+    int cartridgesAfter;  // the rifle's clip + reserve at the end (it reloads from what it took)
+    int boxesLeft;
+    int refills;
+  };
+  const Case cases[] = {
+      {"dry: walks to the near box and takes it", 0, 0, 60, 1, 1},
+      {"a full clip but little spare: fetches too", 30, 10, 100, 1, 1},
+      {"enough spare: stays put", 30, 90, 120, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BotRun run = RunArena(fmt::format(R"({{"scene": "bot_ammo.json", "until": 12, "bot": true, "steps": [
+        {{"at": 0, "set": "Player:PlayerAvatar.useTakesItem", "value": true}},
+        {{"at": 0, "set": "Weapons/Rifle:WeaponItem.clipAmmo", "value": {}}},
+        {{"at": 0, "set": "Weapons/Rifle:WeaponItem.reserveAmmo", "value": {}}},
+        {{"at": 12, "read": ["Weapons/Rifle:WeaponItem.clipAmmo", "Weapons/Rifle:WeaponItem.reserveAmmo", "count:AmmoBox",
+                             "Player:PlayerAvatar.transform.position"]}}]}})",
+                                      c.clip, c.reserve));
+    ASSERT_EQ(run.code, kScenarioPassed) << run.out;
+    EXPECT_EQ(run.reads["Weapons/Rifle:WeaponItem.clipAmmo"].get<int>() +
+                  run.reads["Weapons/Rifle:WeaponItem.reserveAmmo"].get<int>(),
+              c.cartridgesAfter)
+        << run.out;
+    EXPECT_EQ(run.reads["count:AmmoBox"], c.boxesLeft) << run.out;
+    EXPECT_EQ(run.summary["bot"]["refills"], c.refills) << run.summary.dump();
+    // The near box is the one taken: the player ends beside it, well away from the far one.
+    const Json& at = run.reads["Player:PlayerAvatar.transform.position"];
+    const float toNear = std::hypot(at[0].get<float>() + 6, at[2].get<float>() + 7);
+    if (c.refills > 0) {
+      EXPECT_LT(toNear, 3.0f) << at.dump();
+    } else {
+      EXPECT_LT(std::hypot(at[0].get<float>(), at[2].get<float>()), 0.5f) << at.dump();
+    }
+  }
+}
+
 TEST(BotPlayer, WithoutTheBotNothingIsKilledAndTheSummaryHasNoBot) {
   BotRun run = RunArena(R"({"scene": "bot_arena.json", "seed": 3, "until": 20, "prefs": {"Mode": 2},
       "steps": [{"at": 20, "read": ["prefs.TotalCoins", "count:AIHealthManager"]}]})");
@@ -118,7 +163,7 @@ TEST(BotPlayer, SummaryHasEveryKeyAndReadableLines) {
   ASSERT_TRUE(j["summary"].contains("bot")) << last;
   const Json& bot = j["summary"]["bot"];
   for (const char* key : {"levelsReached", "kills", "killsTotal", "coinsAtStart", "coinsAtEnd", "coinsEarned",
-                          "playerDied", "playerDeathTime", "shots", "creaturesPeak", "frameMs"})
+                          "playerDied", "playerDeathTime", "shots", "refills", "creaturesPeak", "frameMs"})
     EXPECT_TRUE(bot.contains(key)) << key << " missing from " << bot.dump();
   for (const char* key : {"frames", "mean", "p99", "max"})
     EXPECT_TRUE(bot["frameMs"].contains(key)) << key;
