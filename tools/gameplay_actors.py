@@ -248,7 +248,8 @@ def gorilla_controller():
                        {"name": "Attack", "length": 1.1, "loop": True,
                         "events": [{"time": 0.55, "operation": "ApplyDamageOnTargets", "arg": 20.0}]},
                        {"name": "Leap", "length": 1.4, "loop": False,
-                        "events": [{"time": 0.3, "operation": "Jump"}]},
+                        "events": [{"time": 0.3, "operation": "Jump"},
+                                   {"time": 1.3, "operation": "AddExplosiveForceOnLand"}]},
                        {"name": "Grab", "length": 1.0, "loop": False,
                         "events": [{"time": 0.4, "operation": "Grab"}]},
                        {"name": "Throw", "length": 0.8, "loop": False,
@@ -264,6 +265,12 @@ def gorilla_object(name, g, schedule, attack_player, extra_health=None, main_bos
     health = {"type": "AIHealthManager", "maxHealth": g["health"], "removeBodyOnDie": not main_boss,
               "deathAnimName": "Die", "killReward": g["reward"]}
     health.update(extra_health or {})
+    # The boss's health bar follows every hit and its death (the gorilla writes the bar's fill itself).
+    if main_boss:
+        me = name if in_scene else "."
+        ui = {"target": me, "component": "GorillaAI", "operation": "UpdateGorillaHealthUI"}
+        health["OnGetDamage"] = health.get("OnGetDamage", []) + [ui]
+        health["OnDie"] = health.get("OnDie", []) + [ui]
 
     def p(v):
         return [round(x * s, 3) for x in v]
@@ -546,6 +553,28 @@ def ammunition(root_dir, ground, lane_spots):
     return {"name": "Ammunition", "children": children}
 
 
+NPC_SOLDIER = "templates/kit/npc_soldier.json"
+RIFLE_IN_HAND = "Hips/Spine/RightUpperArm/RightLowerArm/RightHand/Rifle"
+
+
+def allies(root_dir, ground, px, pz):
+    """Armed soldiers on the player's side: they follow the player and shoot gorillas and animals."""
+    children = []
+    for i, (dx, dz) in enumerate([(-4.0, -4.0), (4.0, -4.0), (0.0, -7.0)]):
+        path = "Allies/Soldier %d" % (i + 1)
+        soldier = inline_template(root_dir, NPC_SOLDIER, path, {"NpcBrain": {"followPlayer": True}})
+        soldier["components"].append({
+            "type": "NPCAttack",
+            "weapons": [{"weaponInHand": path + "/" + RIFLE_IN_HAND,
+                         "weaponToDrop": "templates/kit/npc_dropped_rifle.json",
+                         "fireSound": "synth:shot_rifle", "fireRate": 0.12, "burstShots": 3,
+                         "damage": 12, "inAccuracy": 0.35}]})
+        x, z = px + dx, pz + dz
+        soldier["position"] = [x, ground(x, z), z]
+        children.append(soldier)
+    return {"name": "Allies", "children": children}
+
+
 def scene_objects(root_dir, ground, player_start, spawn_count, ammo_spots=()):
     px, pz = player_start
     spawn_points = ["SpawnPoints/SpawnPoint %02d" % (i + 1) for i in range(spawn_count)]
@@ -559,6 +588,7 @@ def scene_objects(root_dir, ground, player_start, spawn_count, ammo_spots=()):
     return [
         player(root_dir, [px, ground(px, pz), pz]),
         ammunition(root_dir, ground, ammo_spots),
+        allies(root_dir, ground, px, pz),
         {"name": "PreferenceManager", "components": [{"type": "PreferenceManager"}]},
         {"name": "LevelManager", "components": [
             {"type": "LevelManager", "miniFightAtEveryNthLevel": 5, "fullFightAfterNthMiniFights": 3,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/PreferenceManager.h"
+#include "combat/NPCAttack.h"
 #include "creatures/AIHealthManager.h"
 #include "creatures/AnimalAI.h"
 #include "creatures/GorillaAI.h"
@@ -26,6 +27,8 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
+#include "platform/kit/NpcBrain.h"
+#include "platform/kit/NpcDamage.h"
 #include "platform/kit/PlayerAvatar.h"
 #include "platform/kit/WeaponItem.h"
 #include "platform/nav/NavMeshSystem.h"
@@ -281,6 +284,27 @@ TEST(GameplayData, EveryBundledFilePassesTheCheckCommand) {
   for (size_t at = output.find(": ok\n"); at != std::string::npos; at = output.find(": ok\n", at + 1))
     ++ok;
   EXPECT_EQ(ok, files) << output;
+}
+
+}  // namespace
+}  // namespace wf
+
+namespace wf {
+namespace {
+
+// The level's armed allies stay by the player and fight the first wave.
+TEST_F(GameplayScene, ArmedAlliesFollowThePlayerAndFightTheWave) {
+  std::vector<NpcBrain*> allies = world_.FindObjectsOfType<NpcBrain>();
+  ASSERT_GE(allies.size(), 2u);
+  ASSERT_LE(allies.size(), 4u);
+  EXPECT_EQ(world_.FindObjectsOfType<NPCAttack>().size(), allies.size()) << "every ally carries a gunner";
+  Run(20);
+  int attacks = 0;
+  for (NpcBrain* ally : allies) {
+    attacks += ally->attacksStarted;
+    EXPECT_FALSE(ally->GetComponent<NpcDamage>()->dead()) << ally->object().name();
+  }
+  EXPECT_GT(attacks, 0) << "no ally shot at anything in 20 s of the first wave";
 }
 
 }  // namespace
