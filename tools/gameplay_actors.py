@@ -292,7 +292,12 @@ def gorilla_object(name, g, schedule, attack_player, extra_health=None, main_bos
              {"type": "CapsuleCollider", "radius": round(0.5 * s, 3), "height": round(1.9 * s, 3),
               "center": [0, round(0.95 * s, 3), 0]},
              {"type": "Rigidbody", "mass": round(160 * s, 1), "freezeRotation": True},
-             {"type": "Animator", "controller": CONTROLLERS + "gorilla.json"},
+             {"type": "Animator", "controller": CONTROLLERS + "gorilla.json",
+              "bones": [{"bone": "Hips", "path": "Torso"}, {"bone": "Head", "path": "Torso/Head"},
+                        {"bone": "LeftUpperArm", "path": "Left Arm"}, {"bone": "LeftHand", "path": "Left Arm/Fist"},
+                        {"bone": "RightUpperArm", "path": "Right Arm"},
+                        {"bone": "RightHand", "path": "Right Arm/Fist"},
+                        {"bone": "LeftUpperLeg", "path": "Left Leg"}, {"bone": "RightUpperLeg", "path": "Right Leg"}]},
              {"type": "GorillaAI", "isMainBoss": main_boss, "runSpeed": g["run"], "jumpHeight": 2.0,
               "airAttackJumpHeight": g["leap"], "minDistanceFromTargetToJump": 14,
               "minDistanceFromTargetToAttack": round(2.2 * s, 2), "lookAtSmoothness": 0.4,
@@ -308,7 +313,9 @@ def gorilla_object(name, g, schedule, attack_player, extra_health=None, main_bos
                                  children=[part("Face", p([0, -0.03, 0.18]),
                                                 [mesh("Sphere", p([0.32, 0.28, 0.14]), skin)])])]),
              arm(-1), arm(1), leg(-1), leg(1),
-             part("Strike", p([0, 1.0, 1.0]))]}
+             part("Strike", p([0, 1.0, 1.0])),
+             # What the armed NPCs hunt: the kit's brains look for this tag first.
+             dict(part("GorillaTarget", p([0, 1.3, 0])), tag="GorillaTarget")]}
     if active is not None:
         o["active"] = active
     return o
