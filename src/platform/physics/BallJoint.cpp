@@ -24,18 +24,10 @@ void BallJoint::OnDisable() {
 }
 
 void BallJoint::Describe(Describer<BallJoint>& d) {
-  d.Field("connectedBody", &BallJoint::connectedBody);
   d.Field("anchor", &BallJoint::anchor);
-  d.Field("breakForce", &BallJoint::breakForce);
-  d.Field("enableCollision", &BallJoint::enableCollision);
   d.Field("swingLimit", &BallJoint::swingLimit);
   d.Field("twistLimit", &BallJoint::twistLimit);
-  d.Field("OnJointBreak", &BallJoint::OnJointBreak);
-  d.ReadOnly("broken", &BallJoint::broken_);
-  d.ReadOnly("currentForce", &BallJoint::currentForce_);
   d.Validate([](const BallJoint& j, LoadContext& ctx) {
-    if (!(j.breakForce >= 0))
-      ctx.Error("BallJoint breakForce must be 0 or more (leave it out for unbreakable)");
     if (!(j.swingLimit > 0 && j.swingLimit <= 180))
       ctx.Error("BallJoint swingLimit must be above 0 and at most 180 degrees, got " +
                 std::to_string(j.swingLimit));
@@ -44,6 +36,6 @@ void BallJoint::Describe(Describer<BallJoint>& d) {
                 std::to_string(j.twistLimit));
   });
 }
-WF_REGISTER_COMPONENT(BallJoint, Component)
+WF_REGISTER_COMPONENT(BallJoint, Joint)
 
 }  // namespace wf

@@ -5,48 +5,22 @@
 // hold a seized NPC's leg with one.
 #pragma once
 
-#include <limits>
-#include <memory>
-
-#include "platform/core/Component.h"
-#include "platform/core/EventList.h"
-#include "platform/core/Object.h"
+#include "platform/physics/Joint.h"
 
 namespace wf {
 
 template <class T>
 class Describer;
-class Rigidbody;
-class PhysicsWorld;
-namespace detail {
-struct JointState;
-}
 
-class FixedJoint final : public Component {
+class FixedJoint final : public Joint {
  public:
-  Ref<Rigidbody> connectedBody;
-  float breakForce = std::numeric_limits<float>::infinity();  // newtons, >= 0
-  bool enableCollision = false;                               // let the two bodies collide with each other
-  EventList OnJointBreak;                                     // invoked once, in the step the joint breaks
-
   FixedJoint();
   ~FixedJoint() override;
-
-  bool broken() const { return broken_; }
-  // The force the joint applied in the last step (newtons), 0 when not holding.
-  float currentForce() const { return currentForce_; }
 
   void OnEnable() override;
   void OnDisable() override;
 
   static void Describe(Describer<FixedJoint>& d);
-
- private:
-  friend class PhysicsWorld;
-  PhysicsWorld* physics_ = nullptr;
-  std::unique_ptr<detail::JointState> state_;
-  bool broken_ = false;
-  float currentForce_ = 0;
 };
 
 }  // namespace wf

@@ -251,41 +251,38 @@ void PhysicsWorld::RemoveBody(Rigidbody& body) {
   MarkDirty();
 }
 
-namespace {
-template <class J>
-void AddJointTo(PhysicsWorld* physics, J& joint, std::vector<J*>& joints, PhysicsWorld*& owner,
-                std::unique_ptr<detail::JointState>& state) {
-  owner = physics;
-  state = std::make_unique<detail::JointState>();
-  joints.push_back(&joint);
-}
-}  // namespace
-
 void PhysicsWorld::AddJoint(FixedJoint& joint) {
   if (joint.physics_ == this) return;
-  AddJointTo(this, joint, joints_, joint.physics_, joint.state_);
-  MarkDirty();
+  joints_.push_back(&joint);
+  TrackJoint(joint);
 }
 
 void PhysicsWorld::AddJoint(BallJoint& joint) {
   if (joint.physics_ == this) return;
-  AddJointTo(this, joint, ballJoints_, joint.physics_, joint.state_);
-  MarkDirty();
+  ballJoints_.push_back(&joint);
+  TrackJoint(joint);
 }
 
 void PhysicsWorld::RemoveJoint(FixedJoint& joint) {
   if (joint.physics_ != this) return;
-  if (joint.state_->constraint) impl_->world.removeConstraint(joint.state_->constraint.get());
   std::erase(joints_, &joint);
-  joint.state_.reset();
-  joint.physics_ = nullptr;
-  joint.currentForce_ = 0;
+  ForgetJoint(joint);
 }
 
 void PhysicsWorld::RemoveJoint(BallJoint& joint) {
   if (joint.physics_ != this) return;
-  if (joint.state_->constraint) impl_->world.removeConstraint(joint.state_->constraint.get());
   std::erase(ballJoints_, &joint);
+  ForgetJoint(joint);
+}
+
+void PhysicsWorld::TrackJoint(Joint& joint) {
+  joint.physics_ = this;
+  joint.state_ = std::make_unique<detail::JointState>();
+  MarkDirty();
+}
+
+void PhysicsWorld::ForgetJoint(Joint& joint) {
+  if (joint.state_->constraint) impl_->world.removeConstraint(joint.state_->constraint.get());
   joint.state_.reset();
   joint.physics_ = nullptr;
   joint.currentForce_ = 0;

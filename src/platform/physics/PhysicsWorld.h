@@ -24,6 +24,7 @@ class Collider;
 class Rigidbody;
 class FixedJoint;
 class BallJoint;
+class Joint;
 namespace detail {
 struct PhysicsImpl;
 }
@@ -88,6 +89,8 @@ class PhysicsWorld final : public WorldSystem {
   friend class Rigidbody;
   friend class FixedJoint;
   friend class BallJoint;
+  void TrackJoint(Joint& joint);   // the shared half of AddJoint
+  void ForgetJoint(Joint& joint);  // the shared half of RemoveJoint
   void Detach(Collider& collider);
   void Place(Collider& collider, Rigidbody* owner);
   void RebuildBody(Rigidbody& body);
