@@ -214,7 +214,6 @@ SceneObject& World::NewObject(std::string name, Scene* scene, bool constructing)
   object.constructing_ = constructing;
   object.activeCached_ = object.ComputeActive();
   objects_.push_back(std::move(owned));
-  ++structureVersion_;
   auto transform = std::make_unique<Transform>();
   object.transform_ = transform.get();
   object.AddComponent(std::move(transform));
@@ -227,8 +226,11 @@ SceneObject& World::CreateObject(std::string name) {
 }
 
 SceneObject& World::CreateObject(std::string name, SceneObject& parent) {
-  SceneObject& object = NewObject(std::move(name), nullptr, false);
+  // Findable only once it is in place: under a parent still being built it waits for the whole build.
+  SceneObject& object = NewObject(std::move(name), nullptr, true);
   object.transform().SetParent(&parent.transform(), false);
+  object.constructing_ = false;
+  if (!object.underConstruction()) NoteFindable(object);
   RefreshSubtree(object);
   return object;
 }
@@ -260,7 +262,7 @@ World::BusyScope::~BusyScope() {
 void World::ActivateObject(SceneObject& root) {
   BusyScope busy(*this);
   root.constructing_ = false;
-  ++structureVersion_;
+  NoteFindable(root);
   RefreshSubtree(root);
 }
 
@@ -277,7 +279,18 @@ void World::ActivateObjects(const std::vector<SceneObject*>& roots) {
     root->constructing_ = false;
     live.emplace_back(root);
   }
-  ++structureVersion_;
+  std::vector<Component*> appeared;
+  for (SceneObject* root : roots) {
+    std::vector<SceneObject*> subtree;
+    root->CollectSubtree(subtree);
+    for (SceneObject* o : subtree)
+      for (const auto& c : o->components_)
+        appeared.push_back(c.get());
+  }
+  std::stable_sort(appeared.begin(), appeared.end(), [](const Component* a, const Component* b) {
+    return a->object_->index_ < b->object_->index_;
+  });
+  NoteFindable(appeared);
   // Every root counts as active before the first Awake runs, so each can find the others.
   for (SceneObject* root : roots)
     RecomputeActive(*root);
@@ -293,7 +306,8 @@ void World::DontDestroyOnLoad(SceneObject& object) {
 }
 
 void World::NotifyComponentAdded(Component& component) {
-  ++structureVersion_;
+  SceneObject& object = *component.object_;
+  if (!object.destroyed_ && !object.underConstruction()) NoteFindable({&component});
   RefreshComponent(component, component.object().activeInHierarchy());
 }
 
@@ -369,7 +383,7 @@ void World::DestroyNow(SceneObject& target) {
     o->destroyed_ = true;
     o->activeCached_ = false;
   }
-  ++structureVersion_;
+  ForgetDestroyed(subtree);
   for (SceneObject* o : subtree)
     for (size_t i = 0; i < o->components_.size(); ++i)
       RefreshComponent(*o->components_[i], false);
@@ -421,7 +435,7 @@ void World::FlushDestroys() {
       if (c->destroyed_) continue;
       RefreshComponent(*c, false);
       c->destroyed_ = true;
-      ++structureVersion_;
+      ForgetDestroyed(*c);
       if (c->awake_) c->OnDestroy();
       StopRoutines(*c);
       std::replace(startQueue_.begin(), startQueue_.end(), c, static_cast<Component*>(nullptr));
@@ -444,7 +458,8 @@ void World::CompactObjects() {
 const std::vector<Component*>& World::FindCandidates(std::type_index type,
                                                      bool (*matches)(const Component&)) const {
   FindCache& cache = findCache_[type];
-  if (cache.built && cache.version == structureVersion_) return cache.components;
+  cache.matches = matches;
+  if (cache.valid) return cache.components;
   cache.components.clear();
   for (const auto& owned : objects_) {
     SceneObject* o = owned.get();
@@ -452,9 +467,69 @@ const std::vector<Component*>& World::FindCandidates(std::type_index type,
     for (const auto& c : o->components_)
       if (!c->destroyed_ && matches(*c)) cache.components.push_back(c.get());
   }
-  cache.version = structureVersion_;
-  cache.built = true;
+  cache.valid = true;
   return cache.components;
+}
+
+// Creation order: the object's place in the world, then the component's place on its object.
+bool World::CreatedBefore(const Component& a, const Component& b) {
+  const SceneObject& oa = *a.object_;
+  const SceneObject& ob = *b.object_;
+  if (&oa != &ob) return oa.index_ < ob.index_;
+  for (const auto& c : oa.components_) {
+    if (c.get() == &b) return false;
+    if (c.get() == &a) return true;
+  }
+  return false;
+}
+
+void World::NoteFindable(const std::vector<Component*>& appeared) {
+  for (auto& [type, cache] : findCache_) {
+    if (!cache.valid) continue;
+    for (Component* c : appeared) {
+      if (c->destroyed_ || !cache.matches(*c)) continue;
+      // Strictly after the last one, or the list is rebuilt: keeps the order and never holds twice.
+      if (!cache.components.empty() && !CreatedBefore(*cache.components.back(), *c)) {
+        cache.valid = false;
+        cache.components.clear();
+        break;
+      }
+      cache.components.push_back(c);
+    }
+  }
+}
+
+void World::NoteFindable(SceneObject& root) {
+  std::vector<SceneObject*> subtree;
+  root.CollectSubtree(subtree);
+  std::stable_sort(subtree.begin(), subtree.end(),
+                   [](const SceneObject* a, const SceneObject* b) { return a->index_ < b->index_; });
+  std::vector<Component*> appeared;
+  for (SceneObject* o : subtree)
+    for (const auto& c : o->components_)
+      appeared.push_back(c.get());
+  NoteFindable(appeared);
+}
+
+void World::ForgetDestroyed(const std::vector<SceneObject*>& subtree) {
+  for (auto& [type, cache] : findCache_) {
+    if (!cache.valid) continue;
+    bool any = false;
+    for (size_t i = 0; i < subtree.size() && !any; ++i)
+      for (const auto& c : subtree[i]->components_)
+        if (cache.matches(*c)) {
+          any = true;
+          break;
+        }
+    if (any)
+      std::erase_if(cache.components,
+                    [](const Component* c) { return c->destroyed_ || c->object_->destroyed_; });
+  }
+}
+
+void World::ForgetDestroyed(Component& component) {
+  for (auto& [type, cache] : findCache_)
+    if (cache.valid && cache.matches(component)) std::erase(cache.components, &component);
 }
 
 SceneObject* World::Find(std::string_view nameOrPath) const {

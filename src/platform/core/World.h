@@ -236,17 +236,25 @@ class World {
   // meanwhile are queued and run when the outermost walk ends, so no walk meets a freed object.
   int busy_ = 0;
   int unloading_ = 0;
-  // Find by type: per type, every component of a fully built object that is of that type, in creation
-  // order, rebuilt only after objects or components came or went (not on activation changes).
+  // Find by type: per type, every component of a fully built, live object that is of that type, in
+  // creation order. Kept up to date as components appear (an object finishes building, a component is
+  // added) and go (destroys), so a frame that spawns a tracer does not rescan every object; a change
+  // that would not keep the order (a component added to an older object) drops the list to be rebuilt.
   struct FindCache {
-    uint64_t version = 0;
-    bool built = false;
+    bool (*matches)(const Component&) = nullptr;
+    bool valid = false;
     std::vector<Component*> components;
   };
-  uint64_t structureVersion_ = 1;
   mutable std::unordered_map<std::type_index, FindCache> findCache_;
   const std::vector<Component*>& FindCandidates(std::type_index type,
                                                 bool (*matches)(const Component&)) const;
+  // `appeared`: components that just became findable, in creation order.
+  void NoteFindable(const std::vector<Component*>& appeared);
+  void NoteFindable(SceneObject& root);
+  // Drops the components of objects marked destroyed, or one destroyed component.
+  void ForgetDestroyed(const std::vector<SceneObject*>& subtree);
+  void ForgetDestroyed(Component& component);
+  static bool CreatedBefore(const Component& a, const Component& b);
   bool flushing_ = false;
   struct BusyScope {
     explicit BusyScope(World& world);

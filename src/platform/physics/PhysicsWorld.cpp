@@ -230,6 +230,7 @@ void PhysicsWorld::AddBody(Rigidbody& body) {
   state->body->setAngularVelocity(ToBt(body.pendingAngularVelocity_));
   body.state_ = std::move(state);
   bodies_.push_back(&body);
+  ++bodiesVersion_;
   // Colliders below it that were static now move with it.
   for (Collider* c : colliders_)
     if (c->state_->placed && c->transform().IsChildOf(body.transform())) Detach(*c);
@@ -246,6 +247,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& body) {
   body.pendingVelocity_ = FromBt(s.body->getLinearVelocity());
   body.pendingAngularVelocity_ = FromBt(s.body->getAngularVelocity());
   std::erase(bodies_, &body);
+  ++bodiesVersion_;
   body.state_.reset();
   body.physics_ = nullptr;
   MarkDirty();
@@ -461,10 +463,17 @@ void PhysicsWorld::Reconcile() {
   for (size_t i = 0; i < colliders_.size(); ++i) {
     Collider& c = *colliders_[i];
     auto& s = *c.state_;
-    Rigidbody* owner = c.attachedRigidbody();
+    const uint64_t version = s.transform->version();
+    if (version != s.reconciledVersion || bodiesVersion_ != s.reconciledBodies) {
+      s.attached = c.attachedRigidbody();
+      s.lossyScale = c.transform().lossyScale();
+      s.reconciledVersion = version;
+      s.reconciledBodies = bodiesVersion_;
+    }
+    Rigidbody* owner = s.attached;
     if (owner && owner->physics_ != this) owner = nullptr;
     signature.clear();
-    Vec3 scale = c.transform().lossyScale();
+    const Vec3 scale = s.lossyScale;
     signature.insert(signature.end(), {c.isTrigger ? 1.0f : 0.0f, c.center.x, c.center.y, c.center.z,
                                        static_cast<float>(c.layer()), scale.x, scale.y, scale.z});
     c.AppendSignature(signature);

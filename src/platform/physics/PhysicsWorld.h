@@ -113,6 +113,7 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<FixedJoint*> joints_;
   std::vector<BallJoint*> ballJoints_;
   bool dirty_ = false;
+  uint64_t bodiesVersion_ = 1;  // bumped when a body comes or goes: cached attachments are stale
   bool filtersChanged_ = false;
   uint32_t nextSerial_ = 1;
   int64_t stepCount_ = 0;

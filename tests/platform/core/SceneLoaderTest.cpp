@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 
 #include "platform/core/Asset.h"
 #include "platform/core/Scene.h"
@@ -554,6 +555,83 @@ TEST(AssetDatabase, MakersBuildCodeMadeAssetsOncePerPath) {
   EXPECT_EQ(world.assets().Load<LoaderClip>("assets/schedule.json", wrong), nullptr);
   EXPECT_NE(wrong.ToString().find("expected a LoaderClip asset, got LoaderSchedule"), std::string::npos)
       << wrong.ToString();
+}
+
+}  // namespace
+}  // namespace wf
+
+namespace wf {
+namespace {
+
+// What find-by-type must return, worked out the slow way: every component of that type on a live
+// object, in the order the objects and then their components were made.
+template <class T>
+std::vector<T*> ScanForType(const World& world) {
+  std::vector<T*> out;
+  for (SceneObject* o : world.AllObjects())
+    for (const auto& c : o->components())
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  return out;
+}
+
+// Find-by-type keeps its per-type lists up to date as objects are made, built from templates,
+// given components (also older ones, out of creation order) and destroyed; after each of a few hundred
+// random changes every list equals a full scan.
+TEST(SceneLoader, FindByTypeStaysEqualToAFullScanThroughRandomChanges) {
+  World world;
+  world.assets().SetRoot(kFixtures);
+  Diagnostics diagnostics;
+  std::shared_ptr<Template> turret = world.assets().LoadTemplate("templates/turret.json", diagnostics);
+  ASSERT_NE(turret, nullptr) << diagnostics.ToString();
+  std::mt19937 random(7);
+  auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  auto check = [&](int step, const char* what) {
+    EXPECT_EQ(world.FindObjectsOfType<LoaderDoor>(true), ScanForType<LoaderDoor>(world))
+        << step << " " << what;
+    EXPECT_EQ(world.FindObjectsOfType<LoaderSwitch>(true), ScanForType<LoaderSwitch>(world))
+        << step << " " << what;
+    EXPECT_EQ(world.FindObjectsOfType<Transform>(true), ScanForType<Transform>(world)) << step << " " << what;
+  };
+  check(-1, "empty");
+  for (int step = 0; step < 400 && !testing::Test::HasFailure(); ++step) {
+    std::vector<SceneObject*> all = world.AllObjects();
+    switch (all.empty() ? 0 : pick(7)) {
+      case 0: {
+        SceneObject& o = world.CreateObject("Root");
+        if (pick(2)) o.AddComponent<LoaderDoor>();
+        check(step, "new root");
+        break;
+      }
+      case 1: {
+        SceneObject& o = world.CreateObject("Child", *all[pick(all.size())]);
+        if (pick(2)) o.AddComponent<LoaderSwitch>();
+        check(step, "new child");
+        break;
+      }
+      case 2:  // often an older object: the new component is not last in creation order
+        all[pick(all.size())]->AddComponent<LoaderDoor>();
+        check(step, "component on an existing object");
+        break;
+      case 3:
+        world.Instantiate(*turret, Vec3(0), IdentityRotation());
+        check(step, "template copy");
+        break;
+      case 4:
+        world.DestroyImmediate(*all[pick(all.size())]);
+        check(step, "object destroyed");
+        break;
+      case 5: {
+        SceneObject& o = *all[pick(all.size())];
+        if (auto* door = o.GetComponent<LoaderDoor>()) world.Destroy(*door);
+        check(step, "component destroyed");
+        break;
+      }
+      default:
+        world.Step(0.02f);
+        check(step, "frame");
+        break;
+    }
+  }
 }
 
 }  // namespace

@@ -66,6 +66,12 @@ struct ColliderState {
   std::vector<float> signature;
   const Transform* transform = nullptr;  // the collider's, cached for the per-query sync
   uint64_t version = ~0ull;              // transform version the Bullet pose was taken at
+  // What the last reconcile worked out from the hierarchy, reused while neither the transform (moves
+  // and re-parents bump its version) nor the set of bodies changed.
+  uint64_t reconciledVersion = ~0ull;
+  uint64_t reconciledBodies = 0;
+  Rigidbody* attached = nullptr;
+  Vec3 lossyScale{1};
 };
 
 struct BodyState {
