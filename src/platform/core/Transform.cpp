@@ -149,7 +149,10 @@ bool Transform::IsChildOf(const Transform& other) const {
 }
 
 uint64_t Transform::version() const {
-  return parent_ ? std::max(version_, parent_->version()) : version_;
+  uint64_t newest = version_;
+  for (const Transform* t = parent_; t; t = t->parent_)
+    newest = std::max(newest, t->version_);
+  return newest;
 }
 
 }  // namespace wf

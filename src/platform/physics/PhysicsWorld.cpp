@@ -320,6 +320,7 @@ void PhysicsWorld::Detach(Collider& collider) {
 
 void PhysicsWorld::Place(Collider& collider, Rigidbody* owner) {
   auto& s = *collider.state_;
+  syncedVersion_ = 0;
   s.build = detail::ShapeBuild{};
   collider.BuildShape(s.build);
   s.placed = true;
@@ -369,6 +370,7 @@ std::vector<float> BodySignature(const Rigidbody& b) {
 }  // namespace
 
 void PhysicsWorld::RebuildBody(Rigidbody& rb) {
+  syncedVersion_ = 0;
   auto& s = *rb.state_;
   RemoveBodyFromWorld(rb);
   btRigidBody& body = *s.body;
@@ -495,6 +497,9 @@ void PhysicsWorld::SyncTransforms() {
 }
 
 void PhysicsWorld::SyncTransformsIn() {
+  // Every query syncs first; between two queries usually nothing moved anywhere.
+  const uint64_t now = Transform::globalVersion();
+  if (now == syncedVersion_) return;
   for (Collider* c : colliders_) {
     auto& s = *c->state_;
     if (!s.object) continue;
@@ -534,6 +539,7 @@ void PhysicsWorld::SyncTransformsIn() {
     for (size_t i = 0; i < s.members.size(); ++i)
       s.memberVersions[i] = s.members[i]->transform().version();
   }
+  syncedVersion_ = now;
 }
 
 void PhysicsWorld::WriteBack() {

@@ -102,7 +102,10 @@ class PhysicsWorld final : public WorldSystem {
   void WriteBack();
   void DeliverCallbacks();
   void ApplyFilters();
-  void MarkDirty() { dirty_ = true; }
+  void MarkDirty() {
+    dirty_ = true;
+    syncedVersion_ = 0;
+  }
 
   World& world_;
   std::unique_ptr<detail::PhysicsImpl> impl_;
@@ -113,7 +116,9 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<FixedJoint*> joints_;
   std::vector<BallJoint*> ballJoints_;
   bool dirty_ = false;
-  uint64_t bodiesVersion_ = 1;  // bumped when a body comes or goes: cached attachments are stale
+  uint64_t bodiesVersion_ = 1;
+  uint64_t syncedVersion_ = 0;  // Transform::globalVersion() when Bullet last took every pose  // bumped when
+                                // a body comes or goes: cached attachments are stale
   bool filtersChanged_ = false;
   uint32_t nextSerial_ = 1;
   int64_t stepCount_ = 0;
