@@ -54,6 +54,9 @@ class Component : public Object {
   virtual void OnCollisionExit(const Collision&) {}  // the step contact ends
   virtual void OnTriggerEnter(Collider&) {}          // a collider entered this object's trigger
   virtual void OnApplicationPause(bool) {}           // the app went to the background / came back
+  // False for kinds that never override FixedUpdate, Update or LateUpdate (transforms, renderers,
+  // colliders): the frame's walks then pass over them, and over objects holding nothing else.
+  virtual bool UsesFrameHooks() const { return true; }
 
   // --- Finding things ------------------------------------------------------------------------------
   template <class T>
@@ -90,7 +93,8 @@ class Component : public Object {
   SceneObject* object_ = nullptr;
   bool enabled_ = true;
   bool awake_ = false;
-  bool live_ = false;  // OnEnable ran and OnDisable has not yet
+  bool live_ = false;       // OnEnable ran and OnDisable has not yet
+  bool frameHooks_ = true;  // UsesFrameHooks(), read once when added
   bool started_ = false;
   bool destroyed_ = false;
   bool startQueued_ = false;

@@ -54,6 +54,8 @@ std::string SceneObject::Path() const {
 Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
   Component& added = *component;
   added.object_ = this;
+  added.frameHooks_ = added.UsesFrameHooks();
+  if (added.frameHooks_) ++frameHookComponents_;
   components_.push_back(std::move(component));
   world_->NotifyComponentAdded(added);
   return added;

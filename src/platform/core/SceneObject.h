@@ -85,9 +85,10 @@ class SceneObject final : public Object {
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool activeSelf_ = true;
-  bool constructing_ = false;  // set on roots while a scene or template is being built
-  bool destroyed_ = false;     // Destroy ran its hooks; the object is freed at the end of the frame
-  bool activeCached_ = false;  // activeInHierarchy(), kept by RecomputeActive
+  bool constructing_ = false;    // set on roots while a scene or template is being built
+  bool destroyed_ = false;       // Destroy ran its hooks; the object is freed at the end of the frame
+  bool activeCached_ = false;    // activeInHierarchy(), kept by RecomputeActive
+  int frameHookComponents_ = 0;  // components with UsesFrameHooks()
   // activeInHierarchy from this object's own flags and its parent's cached value.
   bool ComputeActive() const;
   bool pendingDestroy_ = false;

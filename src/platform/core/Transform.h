@@ -68,6 +68,7 @@ class Transform final : public Component {
   // The newest version of any transform in the process: unchanged means nothing moved anywhere.
   static uint64_t globalVersion();
 
+  bool UsesFrameHooks() const override { return false; }
   static void Describe(Describer<Transform>& d);
 
  private:

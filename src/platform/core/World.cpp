@@ -439,6 +439,7 @@ void World::FlushDestroys() {
       if (c->awake_) c->OnDestroy();
       StopRoutines(*c);
       std::replace(startQueue_.begin(), startQueue_.end(), c, static_cast<Component*>(nullptr));
+      if (c->frameHooks_) --c->object_->frameHookComponents_;
       auto& list = c->object_->components_;
       std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
     }
@@ -673,11 +674,11 @@ void World::ForEachLiveComponent(Hook hook) {
   size_t objectCount = objects_.size();  // objects created during the pass wait for the next frame
   for (size_t i = 0; i < objectCount; ++i) {
     SceneObject* o = objects_[i].get();
-    if (!o || !o->activeInHierarchy()) continue;
+    if (!o || o->frameHookComponents_ == 0 || !o->activeInHierarchy()) continue;
     size_t componentCount = o->components_.size();
     for (size_t k = 0; k < componentCount && k < o->components_.size(); ++k) {
       Component* c = o->components_[k].get();
-      if (c->live_ && c->started_) hook(*c);
+      if (c->live_ && c->started_ && c->frameHooks_) hook(*c);
       if (!objects_[i]) break;  // freed by the hook (DestroyImmediate)
     }
   }

@@ -49,6 +49,7 @@ class Collider : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
+  bool UsesFrameHooks() const override { return false; }
   static void Describe(Describer<Collider>& d);
 
  protected:

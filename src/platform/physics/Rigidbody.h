@@ -77,6 +77,7 @@ class Rigidbody final : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
+  bool UsesFrameHooks() const override { return false; }
   static void Describe(Describer<Rigidbody>& d);
 
  private:

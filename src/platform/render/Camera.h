@@ -19,6 +19,7 @@ class Camera : public Component {
   // The camera the game is seen through, or null when there is none.
   static Camera* main();
 
+  bool UsesFrameHooks() const override { return false; }
   static void Describe(Describer<Camera>& d);
 };
 

@@ -19,6 +19,7 @@ class Light : public Component {
   float range = 10;      // spot and point: units, > 0
   float spotAngle = 30;  // spot: full cone angle, degrees
 
+  bool UsesFrameHooks() const override { return false; }
   static void Describe(Describer<Light>& d);
 };
 

@@ -23,6 +23,7 @@ class MeshRenderer : public Component {
   bool emissive = false;  // drawn unlit at full brightness (muzzle flashes, tracers)
   std::string material;   // optional look hint for the renderer ("bark", "fur", "metal")
 
+  bool UsesFrameHooks() const override { return false; }
   static void Describe(Describer<MeshRenderer>& d);
 };
 

@@ -160,6 +160,27 @@ TEST(World, FindByTypeReturnsActiveObjectsInCreationOrderIncludingNewOnes) {
   EXPECT_EQ(world.FindObjectsOfType<HookRecorder>().back(), spawner.found);
 }
 
+// The frame's walks pass over objects that hold only hook-less components (a transform), and still
+// reach a script added to such an object later, or after another script on it was removed.
+TEST(World, ScriptsAddedToObjectsWithoutOneStillGetTheirFrames) {
+  World world;
+  SceneObject& bare = world.CreateObject("Bare");
+  world.Step(0.05f);
+  auto& first = bare.AddComponent<HookRecorder>();
+  world.Step(0.05f);
+  EXPECT_EQ(first.updates, 1);
+  EXPECT_EQ(first.lateUpdates, 1);
+  world.Destroy(first);
+  world.Step(0.05f);
+  auto& second = bare.AddComponent<HookRecorder>();
+  auto& third = bare.AddComponent<HookRecorder>();
+  world.Destroy(second);
+  world.Step(0.05f);
+  world.Step(0.05f);
+  EXPECT_EQ(third.updates, 2);
+  EXPECT_GE(third.fixedUpdates, 4);  // 0.1 s of 0.02 s steps
+}
+
 struct Manager : Component {
   static inline Ref<Manager> Instance;
   void Awake() override { Instance = this; }
