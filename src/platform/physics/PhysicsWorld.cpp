@@ -33,6 +33,9 @@ struct LayerFilter final : btOverlapFilterCallback {
     auto* e1 = static_cast<const Entry*>(o1->getUserPointer());
     if (!e0 || !e1) return false;
     if (!e0->moving && !e1->moving) return false;
+    // Nothing pushes either (static, or a kinematic body): they never touch; only triggers count.
+    auto fixed = [](const Entry* e) { return !e->moving || (e->kind == Entry::Kind::Body && e->kinematic); };
+    if (fixed(e0) && fixed(e1) && !e0->trigger && !e1->trigger) return false;
     if (e0->body && e0->body == e1->body) return false;
     return (e0->layerBits & e1->collideMask) && (e1->layerBits & e0->collideMask);
   }
@@ -350,6 +353,7 @@ void PhysicsWorld::Place(Collider& collider, Rigidbody* owner) {
   s.entry.layerBits = 1u << collider.layer();
   s.entry.collideMask = CollisionMask(collider.layer());
   s.entry.moving = owner != nullptr;
+  s.entry.trigger = collider.isTrigger;
   s.object->setUserPointer(&s.entry);
   s.object->setWorldTransform(ToBt(collider.ShapePosition(), collider.ShapeRotation()));
   s.version = collider.transform().version();
@@ -409,6 +413,7 @@ void PhysicsWorld::RebuildBody(Rigidbody& rb) {
   s.compound = std::move(compound);
 
   const bool kinematic = rb.isKinematic;
+  s.entry.kinematic = kinematic;  // before it re-enters the broadphase, whose filter reads it
   const float mass = kinematic ? 0.0f : std::max(rb.mass, 1e-4f);
   btVector3 inertia(0, 0, 0);
   if (!kinematic) {

@@ -89,7 +89,17 @@ float PitchOf(const Vec3& d) {
 struct Tracked {
   Ref<Component> receiver;
   std::string templateName;
-  bool alive = false;
+  bool alive = false;    // alive and active: a target, and a kill when it stops being one
+  bool isAlive = false;  // the described flag alone: its turning false is the creature's death
+  int body = -1;         // index in Impl::bodies once dead
+};
+
+// A creature that died during the run.
+struct Body {
+  double diedAt = 0;      // game time of the frame of the fatal hit
+  double removedAt = -1;  // game time of the frame its object went, -1 while it is there
+  bool removable = false;
+  bool late = false;
 };
 
 }  // namespace
@@ -99,8 +109,11 @@ struct BotPlayer::Impl {
   BotSettings settings;
   BoolFieldReader isAlive{"isAlive"};
   BoolFieldReader isPrey{"escapeFromPlayer"};
+  BoolFieldReader removeBody{"removeBodyOnDie"};
 
   std::vector<Tracked> tracked;
+  std::vector<Body> bodies;
+  size_t firstOpenBody = 0;  // bodies before it are removed or late: nothing left to watch
   BotSummary summary;
   std::vector<double> frameMs;
   bool coinsRead = false;
@@ -129,33 +142,71 @@ struct BotPlayer::Impl {
   }
 
   // Adds creatures that appeared since the last frame and refreshes every one's alive flag; a
-  // creature that went from alive to dead is a kill of its template.
+  // creature that went from alive to dead is a kill of its template. Deaths and removals are stamped
+  // with the game time of the frame just run: hits and delayed destroys happen inside a frame, and time
+  // does not move between frames.
   void Track(bool countDeaths) {
+    const double now = world.time().time;
+    for (const Tracked& t : tracked)
+      if (!t.receiver && t.body >= 0 && bodies[t.body].removedAt < 0) bodies[t.body].removedAt = now;
     std::erase_if(tracked, [](const Tracked& t) { return !t.receiver; });
     std::unordered_set<const Component*> known;
     known.reserve(tracked.size());
     for (Tracked& t : tracked) {
       known.insert(t.receiver.Get());
-      const bool alive = t.receiver->isActiveAndEnabled() && Alive(*t.receiver);
+      const bool isAliveNow = Alive(*t.receiver);
+      const bool alive = t.receiver->isActiveAndEnabled() && isAliveNow;
       if (t.alive && !alive && countDeaths) {
         summary.killsByTemplate[t.templateName] += 1;
         summary.kills += 1;
       }
+      if (t.isAlive && !isAliveNow && t.body < 0) {
+        // Read at death: the destroy is asked for by the fatal hit, from this flag.
+        const bool removable = RemovesBody(*t.receiver);
+        t.body = static_cast<int>(bodies.size());
+        bodies.push_back({now, -1, removable, false});
+      }
       t.alive = alive;
+      t.isAlive = isAliveNow;
     }
     for (CreatureDamageReceiver* receiver : world.FindObjectsOfType<CreatureDamageReceiver>()) {
       if (known.count(receiver)) continue;
       Tracked t;
       t.receiver = Ref<Component>(receiver);
       t.templateName = TemplateName(receiver->transform().root().object());
-      t.alive = Alive(*receiver);
+      t.isAlive = Alive(*receiver);
+      t.alive = t.isAlive;
       tracked.push_back(std::move(t));
     }
+    WatchBodies(now);
     int living = 0;
     for (const Tracked& t : tracked)
       living += t.alive ? 1 : 0;
     summary.creaturesPeak = std::max(summary.creaturesPeak, living);
   }
+
+  // A body the fatal hit should have destroyed, still there past the delay and a frame, is late.
+  void WatchBodies(double now) {
+    const double due = settings.bodyRemovalDelay + world.time().deltaTime + kTimeSlack;
+    for (size_t i = firstOpenBody; i < bodies.size(); ++i) {
+      Body& b = bodies[i];
+      if (b.removable && b.removedAt < 0 && !b.late && now - b.diedAt > due) b.late = true;
+    }
+    // Bodies die in time order, so the ones with nothing left to watch gather at the front.
+    while (firstOpenBody < bodies.size()) {
+      const Body& b = bodies[firstOpenBody];
+      if (b.removable && b.removedAt < 0 && !b.late) break;
+      ++firstOpenBody;
+    }
+  }
+
+  bool RemovesBody(const Component& receiver) {
+    for (const auto& component : receiver.object().components())
+      if (removeBody.Read(*component).value_or(false)) return true;
+    return false;
+  }
+
+  static constexpr double kTimeSlack = 1e-4;  // seconds: game time is a sum of float frame steps
 
   Component* FindLevelManager() {
     if (levelManager) return levelManager.Get();
@@ -416,6 +467,20 @@ BotSummary BotPlayer::Summary() const {
     s.frameMsP99 = ms[std::clamp<size_t>(rank, 1, ms.size()) - 1];
     s.frameMsMax = ms.back();
   }
+  for (const Body& b : impl_->bodies) {
+    s.bodies.died += 1;
+    if (b.late) s.bodies.lateRemovals += 1;
+    if (b.removedAt >= 0) {
+      s.bodies.removed += 1;
+      const double delay = b.removedAt - b.diedAt;
+      if (s.bodies.removalDelayMin < 0 || delay < s.bodies.removalDelayMin) s.bodies.removalDelayMin = delay;
+      s.bodies.removalDelayMax = std::max(s.bodies.removalDelayMax, delay);
+    } else if (!b.removable) {
+      s.bodies.kept += 1;
+    } else if (!b.late) {
+      s.bodies.waiting += 1;
+    }
+  }
   return s;
 }
 
@@ -445,7 +510,16 @@ std::string BotSummary::ToJson() const {
          {"frameMs", Json{{"frames", frames},
                           {"mean", Rounded(frameMsMean, 1e4)},
                           {"p99", Rounded(frameMsP99, 1e4)},
-                          {"max", Rounded(frameMsMax, 1e4)}}}};
+                          {"max", Rounded(frameMsMax, 1e4)}}},
+         {"bodies",
+          Json{{"died", bodies.died},
+               {"removed", bodies.removed},
+               {"kept", bodies.kept},
+               {"waiting", bodies.waiting},
+               {"lateRemovals", bodies.lateRemovals},
+               {"removalDelay", bodies.removed > 0 ? Json{{"min", Rounded(bodies.removalDelayMin, 1e4)},
+                                                          {"max", Rounded(bodies.removalDelayMax, 1e4)}}
+                                                   : Json(nullptr)}}}};
   return j.dump();
 }
 
@@ -462,6 +536,10 @@ std::string BotSummary::ToText() const {
   out += fmt::format(
       "frame cost: {:.3f} ms mean, {:.3f} ms at the 99th percentile, {:.3f} ms worst ({} frames)\n",
       frameMsMean, frameMsP99, frameMsMax, frames);
+  out += fmt::format("bodies: {} died, {} removed", bodies.died, bodies.removed);
+  if (bodies.removed > 0)
+    out += fmt::format(" {:.2f} to {:.2f} s after death", bodies.removalDelayMin, bodies.removalDelayMax);
+  out += fmt::format(", {} kept, {} waiting, {} late\n", bodies.kept, bodies.waiting, bodies.lateRemovals);
   return out;
 }
 

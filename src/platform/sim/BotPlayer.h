@@ -4,14 +4,16 @@
 // hurt. When its spare cartridges run low and no attacker is near (or it has none left at all), it walks
 // to the nearest ammunition box (kit AmmoBox), looks at it and presses use. After each frame it counts
 // what happened: creatures that died (by template), the player's death, the highest level reached, the
-// coin balance, refills and the frame cost.
+// coin balance, refills, the frame cost, and when each dead body left the scene: a creature whose
+// described "removeBodyOnDie" is true at its death should be gone `bodyRemovalDelay` seconds later.
 //
 // Used by the scenario runner (`wildfront sim --bot`, a scenario's "bot": true), the headless play
 // (BotDemo.h) and the gameplay benchmark. Platform code must not know the game's types, so creatures
 // are found through the kit's CreatureDamageReceiver seam and read through their type descriptions:
-// a creature is alive while its described "isAlive" field is true, it is prey when a component on it
-// describes "escapeFromPlayer" as true, and the level is the "currentLevel" of the component whose type
-// is named "LevelManager".
+// a creature is alive while its described "isAlive" field is true (its death is the frame that field
+// turns false, the frame of the fatal hit, whatever its object's active state), it is prey when a
+// component on it describes "escapeFromPlayer" as true, and the level is the "currentLevel" of the
+// component whose type is named "LevelManager".
 //
 //   BotPlayer bot(world);
 //   bot.BeforeStep(); auto t0 = clock(); world.Step(dt); bot.AfterStep(ms since t0);
@@ -39,6 +41,20 @@ struct BotSettings {
   int lowReserve = 30;        // spare cartridges below which it fetches ammunition from the nearest box
   float ammoSafeRange = 18;   // units: an attacker nearer than this is fought before fetching (unless dry)
   std::string coinsKey = "TotalCoins";
+  float bodyRemovalDelay = 15;  // game seconds from a creature's death to its body's removal, > 0
+};
+
+// What became of the creatures that died during the run. A body is removable when its
+// "removeBodyOnDie" read true at its death; it is late once it is still there more than
+// bodyRemovalDelay + one frame after the death (it counts as late whether or not it goes afterwards).
+struct BotBodies {
+  int died = 0;
+  int removed = 0;              // bodies whose object was destroyed during the run (removable or not)
+  int kept = 0;                 // not removable and still there: they stay for good
+  int waiting = 0;              // removable, still there, not yet late
+  int lateRemovals = 0;         // removable bodies seen still there after the delay and a frame
+  double removalDelayMin = -1;  // game seconds from death to removal over the removed bodies; -1: none
+  double removalDelayMax = -1;
 };
 
 struct BotSummary {
@@ -56,9 +72,11 @@ struct BotSummary {
   double frameMsMean = 0;       // wall milliseconds of World::Step
   double frameMsP99 = 0;
   double frameMsMax = 0;
+  BotBodies bodies;
 
   int coinsEarned() const { return coinsAtEnd - coinsAtStart; }
-  // One JSON object (no line break): every key above plus "coinsEarned".
+  // One JSON object (no line break): every key above plus "coinsEarned"; "bodies" holds died, removed,
+  // kept, waiting, lateRemovals and "removalDelay": {"min", "max"} (null when none was removed).
   std::string ToJson() const;
   // Readable lines for a person, each ending in a line break.
   std::string ToText() const;

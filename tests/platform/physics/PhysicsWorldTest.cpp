@@ -105,6 +105,47 @@ TEST_F(PhysicsTest, FallingThroughATriggerEntersItOnceAndIsNotStopped) {
   EXPECT_NEAR(sphere.bounds().min().y, 0.0f, 0.03f) << "the ball went through the trigger to the ground";
 }
 
+// Colliders nothing can push (static ones, and those on kinematic bodies) never touch each other, so
+// a crowd of kinematic animals costs no contacts; a dynamic body still meets them, and a trigger still
+// notices a kinematic body.
+TEST_F(PhysicsTest, OnlyPairsWithADynamicBodyOrATriggerTouch) {
+  struct Case {
+    const char* what;
+    bool firstKinematic;
+    bool secondBody, secondKinematic, secondTrigger;
+    bool touch;  // a stay (or, for a trigger, an enter) is heard
+  };
+  const Case cases[] = {
+      {"kinematic with kinematic", true, true, true, false, false},
+      {"kinematic with static", true, false, false, false, false},
+      {"kinematic with a static trigger", true, false, false, true, true},
+      {"kinematic with dynamic", true, true, false, false, true},
+      {"dynamic with static", false, false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    World world;
+    SceneObject& first = world.CreateObject("First");
+    first.AddComponent<SphereCollider>().radius = 0.5f;
+    auto& firstBody = first.AddComponent<Rigidbody>();
+    firstBody.isKinematic = c.firstKinematic;
+    firstBody.useGravity = false;
+    auto& log = first.AddComponent<ContactRecorder>();
+    SceneObject& second = world.CreateObject("Second");
+    second.transform().SetPosition({0.8f, 0, 0});  // overlapping by 0.2
+    second.AddComponent<SphereCollider>().radius = 0.5f;
+    second.GetComponent<SphereCollider>()->isTrigger = c.secondTrigger;
+    if (c.secondBody) {
+      auto& body = second.AddComponent<Rigidbody>();
+      body.isKinematic = c.secondKinematic;
+      body.useGravity = false;
+    }
+    for (int i = 0; i < 5; ++i)
+      world.Step(kFrame);
+    const bool heard = c.secondTrigger ? !log.triggerEnters.empty() : !log.stays.empty();
+    EXPECT_EQ(heard, c.touch) << c.what;
+  }
+}
+
 TEST_F(PhysicsTest, MovingATransformMovesItsBodyAndStaticCollider) {
   Ground();
   SceneObject& crate = Object("Crate", {0, 0.5f, 0});

@@ -1,7 +1,7 @@
 // The bot plays the fixture arena (tests/fixtures/sim/bot_arena.json: the kit player with a carried
-// rifle, the level loop, two attacker kinds and a prey) for real frames through the scenario runner and
-// the real program; its summary is checked against the coin store and the kill rewards of the
-// fixture's templates.
+// rifle, the level loop, two attacker kinds and a prey) and the bundled Gameplay level for real frames
+// through the scenario runner and the real program; its summary is checked against the coin store, the
+// kill rewards of the content's templates and the 15 s removal of dead bodies.
 #include "platform/sim/BotPlayer.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -57,13 +59,52 @@ BotRun RunArena(const std::string& scenarioText, ScenarioOptions options = {}) {
   return run;
 }
 
-int RewardOf(const Json& kills) {
+int RewardOf(const Json& kills, const std::map<std::string, int>& rewards = kRewards) {
   int coins = 0;
   for (auto it = kills.begin(); it != kills.end(); ++it) {
-    EXPECT_TRUE(kRewards.count(it.key())) << "a kill of a template the arena does not have: " << it.key();
-    if (kRewards.count(it.key())) coins += kRewards.at(it.key()) * it.value().get<int>();
+    EXPECT_TRUE(rewards.count(it.key())) << "a kill of a creature the content does not have: " << it.key();
+    if (rewards.count(it.key())) coins += rewards.at(it.key()) * it.value().get<int>();
   }
   return coins;
+}
+
+// killReward by object name of every object with creature health in the bundled creature templates and
+// the Gameplay scene (the boss lives in the scene), read from the files themselves.
+std::map<std::string, int> BundledRewards() {
+  std::map<std::string, int> rewards;
+  auto walk = [&](auto& self, const Json& node) -> void {
+    if (node.is_object()) {
+      if (node.contains("name") && node.contains("components"))
+        for (const Json& c : node["components"])
+          if (c.value("type", "") == "AIHealthManager") rewards[node["name"]] = c.value("killReward", 0);
+      for (const auto& [key, child] : node.items())
+        self(self, child);
+    } else if (node.is_array()) {
+      for (const Json& child : node)
+        self(self, child);
+    }
+  };
+  const std::filesystem::path assets = WF_SOURCE_DIR "/assets";
+  std::vector<std::filesystem::path> files{assets / "scenes/Gameplay.json"};
+  for (const auto& entry : std::filesystem::directory_iterator(assets / "templates/creatures"))
+    files.push_back(entry.path());
+  for (const auto& file : files) {
+    std::ifstream in(file);
+    walk(walk, Json::parse(in));
+  }
+  return rewards;
+}
+
+// Every body the content removes went 15 s after its death, give or take the 0.05 s frame; none
+// lingered, and each death is accounted for.
+void ExpectBodiesRemovedOnTime(const Json& bodies) {
+  const int removed = bodies["removed"];
+  ASSERT_GE(removed, 1) << bodies.dump();
+  EXPECT_GE(bodies["removalDelay"]["min"].get<double>(), 15.0 - 1e-3) << bodies.dump();
+  EXPECT_LE(bodies["removalDelay"]["max"].get<double>(), 15.0 + 0.05 + 1e-3) << bodies.dump();
+  EXPECT_EQ(bodies["lateRemovals"], 0) << bodies.dump();
+  EXPECT_EQ(removed + bodies["kept"].get<int>() + bodies["waiting"].get<int>(), bodies["died"].get<int>())
+      << bodies.dump();
 }
 
 TEST(BotPlayer, KillsArenaAttackersAndEarnsExactlyTheirRewards) {
@@ -97,6 +138,52 @@ TEST(BotPlayer, KillsArenaAttackersAndEarnsExactlyTheirRewards) {
   EXPECT_EQ(bot["levelsReached"], run.reads["LevelManager.currentLevel"]);
   // A whole wave of attackers fell: the level loop moved on.
   EXPECT_GE(bot["levelsReached"].get<int>(), 2) << bot.dump();
+}
+
+TEST(BotPlayer, PlaysTheGameplayLevelOnHardThroughSeveralLevelsAndEveryBodyGoesAfter15Seconds) {
+  // Three game minutes of the real level on Hard, the player mortal; the 10-minute run of the README
+  // plays the same loop longer.
+  BotRun run = RunArena(R"({"scene": "Gameplay", "seed": 3, "until": 180, "bot": true,
+      "prefs": {"Mode": 2, "Game Type": 0},
+      "steps": [{"at": 180, "read": ["prefs.TotalCoins", "LevelManager.currentLevel", "LevelManager.reward",
+                                     "count:AIHealthManager"]}]})");
+  ASSERT_EQ(run.code, kScenarioPassed) << run.out;
+  const Json& bot = run.summary["bot"];
+  EXPECT_GE(bot["levelsReached"].get<int>(), 4) << "the waves fall and the loop moves on: " << bot.dump();
+  EXPECT_EQ(bot["levelsReached"], run.reads["LevelManager.currentLevel"]);
+
+  const Json& bodies = bot["bodies"];
+  EXPECT_GE(bodies["died"].get<int>(), 15) << bodies.dump();
+  EXPECT_EQ(bodies["died"], bot["killsTotal"]) << "every kill is a death of creature health";
+  ExpectBodiesRemovedOnTime(bodies);
+
+  // Coins: the stored balance grew by the kill rewards the content gives the creatures that died.
+  const std::map<std::string, int> rewards = BundledRewards();
+  ASSERT_GE(rewards.size(), 6u) << "five animals, the mini gorilla and the boss";
+  EXPECT_EQ(bot["coinsEarned"].get<int>(), RewardOf(bot["kills"], rewards)) << bot.dump();
+  EXPECT_EQ(bot["coinsAtEnd"], run.reads["prefs.TotalCoins"]);
+  EXPECT_EQ(bot["coinsEarned"], run.reads["LevelManager.reward"]);
+}
+
+TEST(BotPlayer, AccountsForEachBodyAsRemovedKeptWaitingOrLate) {
+  // bot_bodies.json: four hares and nothing else. A dies with its removal asked for; B stays for good;
+  // C's removal is never asked for although its flag reads true once it is dead, so it lingers; D dies
+  // too near the end to be due.
+  BotRun run = RunArena(R"({"scene": "bot_bodies.json", "until": 20, "bot": true, "steps": [
+      {"at": 1, "call": "Hares/Hare A:AIHealthManager.GetDamage", "arg": 100},
+      {"at": 1, "set": "Hares/Hare B:AIHealthManager.removeBodyOnDie", "value": false},
+      {"at": 1, "call": "Hares/Hare B:AIHealthManager.GetDamage", "arg": 100},
+      {"at": 2, "set": "Hares/Hare C:AIHealthManager.removeBodyOnDie", "value": false},
+      {"at": 2, "call": "Hares/Hare C:AIHealthManager.GetDamage", "arg": 100},
+      {"at": 2, "set": "Hares/Hare C:AIHealthManager.removeBodyOnDie", "value": true},
+      {"at": 12, "call": "Hares/Hare D:AIHealthManager.GetDamage", "arg": 100},
+      {"at": 16.2, "read": "count:AIHealthManager"}]})");
+  ASSERT_EQ(run.code, kScenarioPassed) << run.out;
+  EXPECT_EQ(run.reads["count:AIHealthManager"], 3) << "A went at 16 s";
+  const Json& bodies = run.summary["bot"]["bodies"];
+  EXPECT_EQ(bodies, Json::parse(R"({"died": 4, "removed": 1, "kept": 1, "waiting": 1, "lateRemovals": 1,
+                                    "removalDelay": {"min": 15.0, "max": 15.0}})"))
+      << bodies.dump();
 }
 
 TEST(BotPlayer, FetchesAmmunitionFromTheNearestBoxOnlyWhenLow) {
@@ -162,11 +249,14 @@ TEST(BotPlayer, SummaryHasEveryKeyAndReadableLines) {
   Json j = Json::parse(last);
   ASSERT_TRUE(j["summary"].contains("bot")) << last;
   const Json& bot = j["summary"]["bot"];
-  for (const char* key : {"levelsReached", "kills", "killsTotal", "coinsAtStart", "coinsAtEnd", "coinsEarned",
-                          "playerDied", "playerDeathTime", "shots", "refills", "creaturesPeak", "frameMs"})
+  for (const char* key :
+       {"levelsReached", "kills", "killsTotal", "coinsAtStart", "coinsAtEnd", "coinsEarned", "playerDied",
+        "playerDeathTime", "shots", "refills", "creaturesPeak", "frameMs", "bodies"})
     EXPECT_TRUE(bot.contains(key)) << key << " missing from " << bot.dump();
   for (const char* key : {"frames", "mean", "p99", "max"})
     EXPECT_TRUE(bot["frameMs"].contains(key)) << key;
+  for (const char* key : {"died", "removed", "kept", "waiting", "lateRemovals", "removalDelay"})
+    EXPECT_TRUE(bot["bodies"].contains(key)) << key;
   EXPECT_EQ(bot["frameMs"]["frames"], j["summary"]["frames"]);
   const double mean = bot["frameMs"]["mean"], p99 = bot["frameMs"]["p99"], worst = bot["frameMs"]["max"];
   EXPECT_GT(mean, 0);
@@ -180,6 +270,10 @@ TEST(BotPlayer, SummaryHasEveryKeyAndReadableLines) {
   EXPECT_NE(text.find("kills: " + std::to_string(summary->kills)), std::string::npos) << text;
   EXPECT_NE(text.find("coins earned: " + std::to_string(summary->coinsEarned())), std::string::npos) << text;
   EXPECT_NE(text.find("ms at the 99th percentile"), std::string::npos) << text;
+  EXPECT_NE(
+      text.find(fmt::format("bodies: {} died, {} removed", summary->bodies.died, summary->bodies.removed)),
+      std::string::npos)
+      << text;
 }
 
 TEST(BotPlayer, BadBotKeyIsRefusedWithItsPlace) {

@@ -54,6 +54,8 @@ struct Entry {
   uint32_t layerBits = 0;        // layers of the colliders in the object
   uint32_t collideMask = 0;      // layers they collide with
   bool moving = false;           // belongs to a rigid body (static-static pairs are never tested)
+  bool kinematic = false;        // Kind::Body: the body is kinematic
+  bool trigger = false;          // Kind::Collider: the collider is a trigger
 };
 
 struct ColliderState {
