@@ -48,12 +48,25 @@ struct ContactRecord {
   bool trigger = false;
 };
 
+// Bullet refreshes the bounds of every "active" object each step, static ones included; ours change only
+// when SyncTransformsIn moves them, and it refreshes them then.
+struct DynamicsWorld final : btDiscreteDynamicsWorld {
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* object = m_collisionObjects[i];
+      if (!object->isStaticObject() && (m_forceUpdateAllAabbs || object->isActive()))
+        updateSingleAabb(object);
+    }
+  }
+};
+
 struct PhysicsImpl {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   LayerFilter filter;
   std::vector<ContactRecord> previous;  // last step's touching pairs and triggers
 };
