@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <ostream>
 #include <thread>
 #include <vector>
 
+#include "creatures/AIHealthManager.h"
 #include "frontend/InputMapping.h"
 #include "frontend/PngFile.h"
 #include "frontend/Renderer.h"
@@ -20,9 +22,13 @@
 #include "platform/core/Asset.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/Transform.h"
 #include "platform/core/World.h"
 #include "platform/input/InputSystem.h"
+#include "platform/kit/PlayerCamera.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/render/Camera.h"
+#include "platform/sim/ScenarioRunner.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UiSystem.h"
@@ -175,17 +181,40 @@ int RunWindowed(const PlayOptions& options, std::ostream& out, std::ostream& err
   }
   if (!renderer.warning().empty()) err << "wildfront: " << renderer.warning() << '\n';
 
-  World world(options.seed);
-  if (!InstallPreferences(world, options.prefsPath, false, err)) return 2;
-  // The audio system must exist before a scene naming synthesised clips loads.
-  AudioSystem& audio = world.GetSystem<AudioSystem>();
-  audio.SetOutput(CreateAudioOutput());
-  InputSystem& input = world.GetSystem<InputSystem>();
-  ApplicationSystem& app = world.GetSystem<ApplicationSystem>();
   int drawableWidth = 0, drawableHeight = 0;
   window.DrawableSize(drawableWidth, drawableHeight);
-  app.ReportScreenSize(drawableWidth, drawableHeight, options.fullscreen);
-  if (!LoadScene(world, options.assetRoot, options.scene, out, err)) return 2;
+  // The audio system must exist before a scene naming synthesised clips loads.
+  auto beforeScene = [&](World& w) {
+    w.GetSystem<AudioSystem>().SetOutput(CreateAudioOutput());
+    w.GetSystem<ApplicationSystem>().ReportScreenSize(drawableWidth, drawableHeight, options.fullscreen);
+  };
+  // With a script the runner owns the world: its seed, store and scene are the scenario's.
+  std::unique_ptr<ScenarioRunner> script;
+  std::unique_ptr<World> ownWorld;
+  World* worldPointer = nullptr;
+  if (!options.scriptPath.empty()) {
+    ScenarioOptions scenarioOptions;
+    if (options.seedGiven) scenarioOptions.seed = options.seed;
+    scenarioOptions.prefsPath = options.prefsPath;
+    scenarioOptions.assetRoot = options.assetRoot;
+    script = std::make_unique<ScenarioRunner>(scenarioOptions);
+    script->LoadFile(options.scriptPath);  // a file that did not load is reported by Begin
+    const int code = script->Begin(out, err, beforeScene);
+    if (code != kScenarioRunning) return code;
+    worldPointer = script->world();
+    out << fmt::format("wildfront: playing scene '{}' with the script {}\n",
+                       worldPointer->activeScene().name(), options.scriptPath);
+  } else {
+    ownWorld = std::make_unique<World>(options.seed);
+    if (!InstallPreferences(*ownWorld, options.prefsPath, false, err)) return 2;
+    beforeScene(*ownWorld);
+    if (!LoadScene(*ownWorld, options.assetRoot, options.scene, out, err)) return 2;
+    worldPointer = ownWorld.get();
+  }
+  World& world = *worldPointer;
+  AudioSystem& audio = world.GetSystem<AudioSystem>();
+  InputSystem& input = world.GetSystem<InputSystem>();
+  ApplicationSystem& app = world.GetSystem<ApplicationSystem>();
   out << fmt::format("wildfront: {} on {}; audio: {}\n", window.gles() ? "OpenGL ES" : "OpenGL",
                      renderer.description(), audio.output().name());
 
@@ -295,7 +324,12 @@ int RunWindowed(const PlayOptions& options, std::ostream& out, std::ostream& err
           break;
       }
     }
-    if (!running) break;
+    if (!running) {
+      if (script)
+        return script->End(fmt::format("the window closed at {:.2f} s of game time, before the script's end",
+                                       world.time().time));
+      break;
+    }
 
     // The game may ask for another window size or full screen.
     int wantWidth = 0, wantHeight = 0;
@@ -312,8 +346,17 @@ int RunWindowed(const PlayOptions& options, std::ostream& out, std::ostream& err
     const Clock::time_point now = Clock::now();
     const float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);
     last = now;
+    if (script) {
+      const int code = script->BeforeFrame();
+      if (code != kScenarioRunning) return code;
+      out.flush();  // a watcher (a test driving the window) reads the lines as they come
+    }
     world.Step(dt);
-    if (app.quitRequested()) break;
+    if (script) script->AfterFrame(std::chrono::duration<double, std::milli>(Clock::now() - now).count());
+    if (app.quitRequested()) {
+      if (script) return script->End();
+      break;
+    }
 
     // The mouse looks around unless a panel wants the cursor.
     const bool wantRelative = !PanelOpen(world);
@@ -330,8 +373,11 @@ int RunWindowed(const PlayOptions& options, std::ostream& out, std::ostream& err
     std::optional<UiPointer> cursor;
     if (!relativeMouse) cursor = UiPointer{pointer, pointerDown};
     renderer.Render(world, drawableWidth, drawableHeight, cursor);
-    if (!options.screenshotPath.empty() &&
-        std::chrono::duration<float>(Clock::now() - start).count() >= options.screenshotAfter) {
+    // With a script the screenshot waits for game time, so it shows the state the script's reads
+    // describe however slowly the frames come (a sanitizer build, a software GL).
+    const double shownAfter =
+        script ? world.time().time : std::chrono::duration<double>(Clock::now() - start).count();
+    if (!options.screenshotPath.empty() && shownAfter >= options.screenshotAfter) {
       const std::vector<unsigned char> pixels = renderer.ReadPixels(drawableWidth, drawableHeight);
       if (!WritePng(options.screenshotPath, drawableWidth, drawableHeight, pixels, error)) {
         err << "wildfront: " << error << '\n';
@@ -340,7 +386,7 @@ int RunWindowed(const PlayOptions& options, std::ostream& out, std::ostream& err
       out << fmt::format("wildfront: screenshot {} ({} x {}) after {:.2f} s, {} frames\n",
                          options.screenshotPath, drawableWidth, drawableHeight,
                          std::chrono::duration<float>(Clock::now() - start).count(), world.time().frameCount);
-      return 0;
+      return script ? script->End() : 0;
     }
 
     // 5. Swap, paced: --fps, else the game's target frame rate, else the display's refresh. Vsync
@@ -379,14 +425,76 @@ int RunRenderBench(const RenderBenchOptions& options, std::ostream& out, std::os
   }
   World world(options.seed);
   if (!InstallPreferences(world, "", true, err)) return 2;
+  // The heaviest play: Hard sends the biggest waves.
+  world.GetSystem<Preferences>().SetInt("Mode", 2);
   world.GetSystem<AudioSystem>();
   world.GetSystem<ApplicationSystem>().ReportScreenSize(options.width, options.height, false);
   if (!LoadScene(world, options.assetRoot, options.scene, out, err)) return 2;
 
+  // The frame that costs most is a wave closing in on the player: step until creatures are near
+  // (game seconds capped, so a scene without creatures still gets timed), then keep the view turned
+  // to them as a player fighting them would.
+  constexpr float kNear = 20;          // units from the camera
+  constexpr float kMaxApproach = 120;  // game seconds
+  const float aspect = static_cast<float>(options.width) / static_cast<float>(options.height);
+  struct Crowd {
+    int alive = 0, near = 0, inView = 0;
+    std::vector<Vec3> nearby;  // live creatures within twice kNear
+  };
+  auto countCreatures = [&]() {
+    Crowd crowd;
+    Camera* camera = Camera::main();
+    if (!camera) return crowd;
+    const Transform& eye = camera->transform();
+    const float tanY = std::tan(glm::radians(camera->fieldOfView * 0.5f)), tanX = tanY * aspect;
+    for (AIHealthManager* creature : world.FindObjectsOfType<AIHealthManager>()) {
+      if (!creature->isActiveAndEnabled() || !creature->isAlive) continue;
+      ++crowd.alive;
+      const Vec3 at = creature->transform().position() + Vec3{0, 0.5f, 0};
+      const Vec3 to = at - eye.position();
+      if (glm::length(to) < kNear) ++crowd.near;
+      if (glm::length(to) < 2 * kNear) crowd.nearby.push_back(to);
+      const float z = glm::dot(to, eye.Forward());
+      if (z > camera->nearClipPlane && z < camera->farClipPlane &&
+          std::abs(glm::dot(to, eye.Right())) <= z * tanX && std::abs(glm::dot(to, eye.Up())) <= z * tanY)
+        ++crowd.inView;
+    }
+    return crowd;
+  };
+  // Turns the player towards the heading that keeps the most nearby creatures inside the view.
+  auto faceCrowd = [&](const Crowd& crowd) {
+    Camera* camera = Camera::main();
+    PlayerCamera* look = world.FindObjectOfType<PlayerCamera>();
+    if (!camera || !look || crowd.nearby.empty()) return;
+    const float halfWidth =
+        std::atan(std::tan(glm::radians(camera->fieldOfView * 0.5f)) * aspect) * 0.8f;  // radians
+    float bestHeading = 0;
+    int bestCount = -1;
+    for (const Vec3& candidate : crowd.nearby) {
+      const float heading = std::atan2(candidate.x, candidate.z);
+      int count = 0;
+      for (const Vec3& other : crowd.nearby)
+        count += std::abs(std::remainder(std::atan2(other.x, other.z) - heading, 2 * kPi)) <= halfWidth;
+      if (count > bestCount) bestCount = count, bestHeading = heading;
+    }
+    const Vec3 forward = camera->transform().Forward();
+    look->Look(glm::degrees(std::remainder(bestHeading - std::atan2(forward.x, forward.z), 2 * kPi)), 0);
+  };
+  while (world.time().time < kMaxApproach) {
+    world.Step(1.0f / 60.0f);
+    const Crowd crowd = countCreatures();
+    if (crowd.near >= std::min(crowd.alive, 4) && crowd.near > 0) break;
+  }
+
   std::vector<double> times;
   RenderStats stats;
+  Crowd crowd;
+  double inViewSum = 0;
   for (int i = 0; i < options.warmup + options.frames; ++i) {
     world.Step(1.0f / 60.0f);
+    crowd = countCreatures();
+    faceCrowd(crowd);
+    if (i >= options.warmup) inViewSum += crowd.inView;
     const Clock::time_point t0 = Clock::now();
     stats = renderer.Render(world, options.width, options.height);
     renderer.Finish();
@@ -404,6 +512,10 @@ int RunRenderBench(const RenderBenchOptions& options, std::ostream& out, std::os
                      options.width, options.height, renderer.description());
   out << fmt::format("render: {} meshes, {} draw calls, {} UI triangles per frame\n", stats.meshes,
                      stats.drawCalls, stats.uiTriangles);
+  out << fmt::format("render: {} primitives drawn, {} primitives and terrain chunks outside the view\n",
+                     stats.instances, stats.culled);
+  out << fmt::format("render: {} creatures alive, {} of them in view ({:.1f} in view on average), Hard\n",
+                     crowd.alive, crowd.inView, inViewSum / static_cast<double>(times.size()));
   out << fmt::format("render: mean {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms\n",
                      sum / static_cast<double>(times.size()), sorted[p99], sorted.back());
   return 0;

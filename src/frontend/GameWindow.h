@@ -2,7 +2,8 @@
 // context (OpenGL ES 3 when core is refused), installs the OpenAL audio output, loads the scene to
 // play and runs the loop in a fixed order: SDL events -> the InputSystem's pending input -> World::Step
 // (real frame time, clamped to 0.1 s) -> render -> swap, paced to the game's target frame rate or
-// --fps. Also the render benchmark (offscreen frames of a loaded scene, timed).
+// --fps. A scenario file can drive the run (its steps before each frame, at the world's game time).
+// Also the render benchmark (offscreen frames of a loaded scene, timed).
 //
 // Used by src/main; the headless demo stays the path without a display.
 #pragma once
@@ -22,7 +23,11 @@ struct PlayOptions {
   bool fullscreen = false;
   int width = 960, height = 540;  // window pixels
   std::string screenshotPath;     // non-empty: write the frame shown after `screenshotAfter` and exit
-  float screenshotAfter = 3;      // real seconds, >= 0
+  float screenshotAfter = 3;      // real seconds (game seconds with a script), >= 0
+  // Non-empty: a scenario file (docs/scenarios.md) run against the window's world at real frame times.
+  // Its scene, seed and presets replace the play path's; without --prefs its store is in memory.
+  std::string scriptPath;
+  bool seedGiven = false;  // --seed was given: it replaces the script's seed
 };
 
 // The exit code RunWindowed returns when no window could be opened at all (the caller falls back to
@@ -31,6 +36,8 @@ inline constexpr int kNoWindow = -1;
 
 // Returns the program's exit code: 0 after the player quit (or the screenshot was written), 2 when the
 // scene, the store or the screenshot file failed (the message names it), kNoWindow without a window.
+// With a script: the scenario's exit code (0, 1 for a failed expectation or a window closed before
+// `until`, 2 for a bad scenario).
 int RunWindowed(const PlayOptions& options, std::ostream& out, std::ostream& err);
 
 struct RenderBenchOptions {

@@ -1,15 +1,20 @@
-// Renderer sections: shaders | GL meshes | scene gathering (camera, lights, fog) | the 3D pass |
-// terrain cache | the UI pass | offscreen target and read-back.
+// Renderer sections: shaders | GL meshes and instances | scene gathering (camera, lights, fog, culling,
+// levels of detail) | the 3D pass | terrain cache (in chunks) | the UI pass | offscreen target and
+// read-back.
 #include "frontend/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <map>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "frontend/CreaturePoser.h"
 #include "frontend/FontAtlas.h"
 #include "frontend/Primitives.h"
 #include "frontend/detail/Gl.h"
@@ -33,18 +38,27 @@ namespace {
 
 constexpr int kMaxLights = 8;
 
+// Primitives are drawn instanced: each instance brings its model matrix, normal matrix, colour and
+// look as attributes. The terrain draws with those attributes off, reading the constant values set
+// with glVertexAttrib* instead.
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in mat4 aModel;         // 2..5
+layout(location = 6) in mat3 aNormalMatrix;  // 6..8
+layout(location = 9) in vec4 aColor;
+layout(location = 10) in float aMode;  // 0 lit, 1 emissive, 2 terrain
 uniform mat4 uViewProjection;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
 out vec3 vWorldPosition;
 out vec3 vNormal;
+flat out vec4 vColor;
+flat out int vMode;
 void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
+  vec4 world = aModel * vec4(aPosition, 1.0);
   vWorldPosition = world.xyz;
-  vNormal = uNormalMatrix * aNormal;
+  vNormal = aNormalMatrix * aNormal;
+  vColor = aColor;
+  vMode = int(aMode + 0.5);
   gl_Position = uViewProjection * world;
 }
 )";
@@ -52,9 +66,9 @@ void main() {
 const char* kMeshFragment = R"(
 in vec3 vWorldPosition;
 in vec3 vNormal;
+flat in vec4 vColor;
+flat in int vMode;
 out vec4 fragColor;
-uniform vec4 uColor;
-uniform int uMode;  // 0 lit, 1 emissive, 2 terrain
 uniform vec3 uCameraPosition;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
@@ -62,15 +76,14 @@ uniform vec3 uSkyColor;
 uniform vec3 uGroundColor;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
-uniform int uLightCount;
 uniform vec4 uLightPosition[8];   // xyz, w range
 uniform vec4 uLightColor[8];      // rgb * intensity, w: 0 point, 1 spot
 uniform vec4 uLightDirection[8];  // xyz forward, w cos of the half cone
 void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
-  vec3 base = uColor.rgb;
-  if (uMode == 2) {
+  vec3 base = vColor.rgb;
+  if (vMode == 2) {
     // Grass on the flats, earth and rock on slopes, a gentle large-scale variation against tiling.
     float wave = sin(vWorldPosition.x * 0.13) * sin(vWorldPosition.z * 0.11) * 0.5 + 0.5;
     vec3 grass = mix(vec3(0.30, 0.47, 0.19), vec3(0.42, 0.53, 0.24), wave);
@@ -78,11 +91,10 @@ void main() {
     base = mix(rock, grass, smoothstep(0.70, 0.90, n.y));
   }
   vec3 color = base;
-  if (uMode != 1) {
+  if (vMode != 1) {
     vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5) * 0.55;
     vec3 light = ambient + uSunColor * max(dot(n, uToSun), 0.0);
-    for (int i = 0; i < 8; ++i) {
-      if (i >= uLightCount) break;
+    for (int i = 0; i < LIGHT_COUNT; ++i) {
       vec3 toLight = uLightPosition[i].xyz - vWorldPosition;
       float dist = length(toLight);
       vec3 l = toLight / max(dist, 1e-4);
@@ -98,38 +110,45 @@ void main() {
   }
   float dist = length(vWorldPosition - uCameraPosition);
   float fog = 1.0 - exp(-(dist * uFogDensity) * (dist * uFogDensity));
-  fragColor = vec4(mix(color, uFogColor, fog), uColor.a);
+  fragColor = vec4(mix(color, uFogColor, fog), vColor.a);
 }
 )";
 
+// The view ray is worked out per corner: points of the far plane are an affine function of the screen
+// position, so the interpolated ray is exact.
 const char* kSkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uCameraPosition;
+out vec3 vRay;
 void main() {
   // One triangle over the whole screen.
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vNdc = p;
+  vec4 far = uInverseViewProjection * vec4(p, 1.0, 1.0);
+  vRay = far.xyz / far.w - uCameraPosition;
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFragment = R"(
-in vec2 vNdc;
+in vec3 vRay;
 out vec4 fragColor;
-uniform mat4 uInverseViewProjection;
-uniform vec3 uCameraPosition;
 uniform vec3 uZenithColor;
 uniform vec3 uFogColor;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
 void main() {
-  vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-  vec3 ray = normalize(far.xyz / far.w - uCameraPosition);
+  vec3 ray = normalize(vRay);
   float up = ray.y;
   vec3 color = mix(uFogColor, uZenithColor, pow(clamp(up, 0.0, 1.0), 0.45));
   // Below the horizon the haze thickens slightly, so the ground's far edge melts into it.
   color = mix(color, uFogColor * 0.92, clamp(-up * 4.0, 0.0, 1.0));
   float sun = max(dot(ray, uToSun), 0.0);
-  color += uSunColor * (pow(sun, 900.0) * 1.2 + pow(sun, 12.0) * 0.12);
+  // sun^900 and sun^12 by squaring: cheaper than pow's exp and log on a software GL.
+  float s4 = sun * sun;
+  s4 *= s4;
+  float s8 = s4 * s4, s16 = s8 * s8, s32 = s16 * s16, s64 = s32 * s32, s128 = s64 * s64;
+  float s256 = s128 * s128, s512 = s256 * s256;
+  color += uSunColor * (s512 * s256 * s128 * s4 * 1.2 + s8 * s4 * 0.12);
   fragColor = vec4(color, 1.0);
 }
 )";
@@ -236,10 +255,14 @@ struct GlMesh {
     indexCount = static_cast<GLsizei>(indices.size());
   }
   void Upload(const MeshData& mesh) { Upload(mesh.positions, mesh.normals, mesh.indices); }
+  // One draw of the whole mesh; instance attributes, when off, read their constant values.
   void Draw() const {
     glBindVertexArray(vao);
     glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
   }
+  // `count` instances from the bound GL_ARRAY_BUFFER, starting at instance `first` (GL 3.3 and GLES 3.0
+  // have no base instance: the attributes are pointed at it instead).
+  void DrawInstances(size_t first, GLsizei count) const;
   void Release() {
     if (!vao) return;
     glDeleteBuffers(1, &vbo);
@@ -248,6 +271,42 @@ struct GlMesh {
     vao = vbo = ibo = 0;
   }
 };
+
+// What each instance of a primitive brings (see the vertex shader's attribute locations).
+struct Instance {
+  float model[16];
+  float normalMatrix[9];
+  float color[4];
+  float mode;  // 0 lit, 1 emissive
+};
+static_assert(sizeof(Instance) == 30 * sizeof(float));
+
+constexpr GLuint kModelAttribute = 2, kNormalMatrixAttribute = 6, kColorAttribute = 9, kModeAttribute = 10;
+
+void GlMesh::DrawInstances(size_t first, GLsizei count) const {
+  glBindVertexArray(vao);
+  const auto at = [&](size_t floats) {
+    return reinterpret_cast<const void*>(first * sizeof(Instance) + floats * sizeof(float));
+  };
+  const GLsizei stride = sizeof(Instance);
+  for (GLuint c = 0; c < 4; ++c) {
+    glEnableVertexAttribArray(kModelAttribute + c);
+    glVertexAttribPointer(kModelAttribute + c, 4, GL_FLOAT, GL_FALSE, stride, at(c * 4));
+    glVertexAttribDivisor(kModelAttribute + c, 1);
+  }
+  for (GLuint c = 0; c < 3; ++c) {
+    glEnableVertexAttribArray(kNormalMatrixAttribute + c);
+    glVertexAttribPointer(kNormalMatrixAttribute + c, 3, GL_FLOAT, GL_FALSE, stride, at(16 + c * 3));
+    glVertexAttribDivisor(kNormalMatrixAttribute + c, 1);
+  }
+  glEnableVertexAttribArray(kColorAttribute);
+  glVertexAttribPointer(kColorAttribute, 4, GL_FLOAT, GL_FALSE, stride, at(25));
+  glVertexAttribDivisor(kColorAttribute, 1);
+  glEnableVertexAttribArray(kModeAttribute);
+  glVertexAttribPointer(kModeAttribute, 1, GL_FLOAT, GL_FALSE, stride, at(29));
+  glVertexAttribDivisor(kModeAttribute, 1);
+  glDrawElementsInstanced(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr, count);
+}
 
 // --- Scene gathering ---------------------------------------------------------------------------------
 
@@ -285,22 +344,105 @@ Vec3 Rgb(const Color& c) {
 
 // A draw of one primitive: the model matrix, colour and look.
 struct MeshDraw {
-  int mesh;  // index into Impl::meshes
+  int mesh;  // index into Impl::meshes, after the level of detail is chosen
   Mat4 model;
   Color color;
   bool emissive;
-  float distance;  // to the camera, for sorting transparent draws
+  float distance;  // to the camera, for sorting
+  int lights;      // local lights that reach it: 0 or all of them
 };
 
-enum MeshIndex { kBox, kSphere, kCylinder, kCone, kPlane, kMeshCount };
+// Each shape has a full mesh and cheaper ones for when it covers few pixels: on a sphere 60 px across
+// the 12-slice outline strays from the circle by about a pixel, on one 20 px across the 8-slice one
+// by less. Small things are most of a landscape's triangles.
+enum MeshIndex {
+  kBox,
+  kSphere,
+  kSphereMedium,
+  kSphereLow,
+  kCylinder,
+  kCylinderMedium,
+  kCylinderLow,
+  kCone,
+  kConeMedium,
+  kConeLow,
+  kPlane,
+  kMeshCount
+};
+constexpr float kMediumDetailPixels = 30;  // projected radius in pixels below which the medium mesh is used
+constexpr float kLowDetailPixels = 10;     // and below which the low one
 
-void AddRendererDraws(const MeshRenderer& renderer, const Vec3& eye, std::vector<MeshDraw>& out) {
-  const Mat4 objectToWorld = renderer.transform().localToWorldMatrix();
+// The six planes of a view-projection (each (n, d) with n pointing inside, n unit length), from the
+// rows of the matrix (Gribb and Hartmann).
+struct Frustum {
+  Vec4 planes[6];
+
+  explicit Frustum(const Mat4& viewProjection) {
+    const Mat4 t = glm::transpose(viewProjection);  // t[i] is row i
+    planes[0] = t[3] + t[0];
+    planes[1] = t[3] - t[0];
+    planes[2] = t[3] + t[1];
+    planes[3] = t[3] - t[1];
+    planes[4] = t[3] + t[2];
+    planes[5] = t[3] - t[2];  // the far plane: what lies beyond the far clip is not drawn either
+    for (Vec4& p : planes)
+      p /= glm::length(Vec3(p));
+  }
+  bool Touches(const Vec3& centre, float radius) const {
+    for (const Vec4& p : planes)
+      if (glm::dot(Vec3(p), centre) + p.w < -radius) return false;
+    return true;
+  }
+};
+
+// Everything a draw needs to know about the view: where it is, what it sees, how big a unit looks.
+struct DrawView {
+  Vec3 eye;
+  Frustum frustum;
+  float pixelsPerUnitAtOne;      // projected size of one unit at one unit's distance, in pixels
+  std::vector<Vec4> lightReach;  // each local light's position and range
+
+  // How many local lights a sphere needs: all of them when one reaches it, else none.
+  int LightsFor(const Vec3& centre, float radius) const {
+    for (const Vec4& light : lightReach)
+      if (glm::length(Vec3(light) - centre) < light.w + radius) return static_cast<int>(lightReach.size());
+    return 0;
+  }
+};
+
+// Gathers one primitive: culled when its bounding sphere is outside the view, else given the level of
+// detail its size on screen needs. Returns whether it is drawn.
+bool AddDraw(int shape, const Mat4& model, const Color& color, bool emissive, const DrawView& view,
+             std::vector<MeshDraw>& out) {
+  // Every primitive fits the unit box around its origin, so the box's corners bound it: the longest
+  // half-diagonal under the model matrix is the sphere's radius.
+  const Vec3 x(model[0]), y(model[1]), z(model[2]);
+  const float radius =
+      0.5f * std::sqrt(std::max(std::max(glm::dot(x + y + z, x + y + z), glm::dot(x + y - z, x + y - z)),
+                                std::max(glm::dot(x - y + z, x - y + z), glm::dot(x - y - z, x - y - z))));
+  const Vec3 centre(model[3]);
+  if (!view.frustum.Touches(centre, radius)) return false;
+  const float distance = glm::length(centre - view.eye);
+  int mesh = shape;
+  if (shape == kSphere || shape == kCylinder || shape == kCone) {
+    const float pixels = radius * view.pixelsPerUnitAtOne / std::max(distance, 1e-3f);
+    if (pixels < kLowDetailPixels)
+      mesh = shape + 2;
+    else if (pixels < kMediumDetailPixels)
+      mesh = shape + 1;
+  }
+  out.push_back({mesh, model, color, emissive, distance, emissive ? 0 : view.LightsFor(centre, radius)});
+  return true;
+}
+
+// Returns how many of the renderer's primitives were culled.
+int AddRendererDraws(const MeshRenderer& renderer, const Mat4& objectToWorld, const DrawView& view,
+                     std::vector<MeshDraw>& out) {
   const Vec3 size = renderer.size;
+  int culled = 0;
   auto push = [&](int mesh, const Vec3& centre, const Vec3& scale) {
     const Mat4 model = glm::scale(glm::translate(objectToWorld, centre), scale);
-    const float distance = glm::length(Vec3(model[3]) - eye);
-    out.push_back({mesh, model, renderer.color, renderer.emissive, distance});
+    if (!AddDraw(mesh, model, renderer.color, renderer.emissive, view, out)) ++culled;
   };
   switch (renderer.shape) {
     case MeshShape::Box:
@@ -329,10 +471,36 @@ void AddRendererDraws(const MeshRenderer& renderer, const Vec3& eye, std::vector
       break;
     }
   }
+  return culled;
 }
+
+Instance InstanceOf(const MeshDraw& d) {
+  Instance instance;
+  std::copy_n(glm::value_ptr(d.model), 16, instance.model);
+  const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(d.model));
+  std::copy_n(glm::value_ptr(normalMatrix), 9, instance.normalMatrix);
+  instance.color[0] = d.color.r;
+  instance.color[1] = d.color.g;
+  instance.color[2] = d.color.b;
+  instance.color[3] = d.color.a;
+  instance.mode = d.emissive ? 1.0f : 0.0f;
+  return instance;
+}
+
+// A terrain is drawn in square chunks of its triangles (one index range each), so the chunks out of
+// view are skipped and only those a local light reaches pay for it.
+constexpr float kTerrainChunkSize = 32;  // units along x and z, > 0
+
+struct TerrainChunk {
+  size_t firstIndex = 0;
+  GLsizei indexCount = 0;
+  Vec3 centre{0};
+  float radius = 0;
+};
 
 struct TerrainEntry {
   GlMesh mesh;
+  std::vector<TerrainChunk> chunks;
   uint64_t transformVersion = 0;
   size_t signature = 0;
   bool seen = false;
@@ -347,37 +515,168 @@ size_t TerrainSignature(const TerrainCollider& terrain) {
   return h;
 }
 
+// Sorts a terrain's triangles into square chunks by their centres; returns the indices chunk by chunk
+// and sets each chunk's range and bounding sphere.
+std::vector<uint32_t> ChunkTerrain(const std::vector<Vec3>& positions, const std::vector<uint32_t>& indices,
+                                   std::vector<TerrainChunk>& chunks) {
+  std::map<std::pair<int, int>, std::vector<uint32_t>> byChunk;
+  for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+    const Vec3 centre =
+        (positions[indices[i]] + positions[indices[i + 1]] + positions[indices[i + 2]]) / 3.0f;
+    const std::pair<int, int> key{static_cast<int>(std::floor(centre.x / kTerrainChunkSize)),
+                                  static_cast<int>(std::floor(centre.z / kTerrainChunkSize))};
+    std::vector<uint32_t>& into = byChunk[key];
+    into.insert(into.end(), {indices[i], indices[i + 1], indices[i + 2]});
+  }
+  std::vector<uint32_t> ordered;
+  ordered.reserve(indices.size());
+  for (const auto& [key, chunkIndices] : byChunk) {
+    Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (uint32_t index : chunkIndices) {
+      lo = glm::min(lo, positions[index]);
+      hi = glm::max(hi, positions[index]);
+    }
+    chunks.push_back({ordered.size(), static_cast<GLsizei>(chunkIndices.size()), (lo + hi) * 0.5f,
+                      glm::length(hi - lo) * 0.5f});
+    ordered.insert(ordered.end(), chunkIndices.begin(), chunkIndices.end());
+  }
+  return ordered;
+}
+
 }  // namespace
 
 struct Renderer::Impl {
   bool gles = false;
-  GLuint meshProgram = 0, skyProgram = 0, uiProgram = 0;
+  std::string shaderHeader;
+  // The mesh shader comes in one program per count of local lights, made when first needed: a loop of
+  // a known length over constant indices is several times cheaper on a software GL than one bounded
+  // by a uniform, and what no local light reaches runs the program without the loop.
+  struct MeshProgram {
+    GLuint program = 0;
+    bool tried = false;
+    // Uniform locations, looked up once after linking.
+    GLint viewProjection = -1, cameraPosition = -1, toSun = -1, sunColor = -1, skyColor = -1,
+          groundColor = -1, fogColor = -1, fogDensity = -1, lightPosition = -1, lightColor = -1,
+          lightDirection = -1;
+    uint64_t frame = 0;  // the frame its uniforms were last set for
+  };
+  MeshProgram meshPrograms[kMaxLights + 1];
+  GLuint skyProgram = 0, uiProgram = 0;
+  struct {
+    GLint inverseViewProjection, cameraPosition, zenithColor, fogColor, toSun, sunColor;
+  } skyUniforms{};
+  struct {
+    GLint canvasSize, atlas;
+  } uiUniforms{};
   GLuint emptyVao = 0;
   GlMesh meshes[kMeshCount];
+  GLuint instanceVbo = 0;
   std::unordered_map<const TerrainCollider*, TerrainEntry> terrains;
   FontAtlas font;
   GLuint atlasTexture = 0;
   GLuint uiVao = 0, uiVbo = 0;
   GLuint offscreenFbo = 0, offscreenColor = 0, offscreenDepth = 0;
   int offscreenWidth = 0, offscreenHeight = 0;
+  CreaturePoser poser;
   std::vector<MeshDraw> draws;
+  std::vector<Instance> instances;
+  struct Batch {
+    int mesh;
+    int lights;
+    size_t first;
+    GLsizei count;
+  };
+  std::vector<Batch> opaqueBatches, transparentBatches;
 
-  GLint Uniform(GLuint program, const char* name) const { return glGetUniformLocation(program, name); }
+  // This frame's uniforms of the mesh programs (set on each program the first time it is used).
+  struct MeshFrame {
+    Mat4 viewProjection;
+    Vec3 cameraPosition, toSun, sunColor, skyColor, groundColor, fogColor;
+    float fogDensity;
+    int lightCount;
+    Vec4 lightPosition[kMaxLights], lightColor[kMaxLights], lightDirection[kMaxLights];
+  } frame{};
+  uint64_t frameNumber = 0;
+  MeshProgram* bound = nullptr;
 
+  bool MakeMeshProgram(int lights, std::string& error);
+  // Binds the program for this many local lights (falls back to none when it cannot be made).
+  void UseMeshProgram(int lights);
+  void LookUpUniforms();
   void DrawScene(World& world, int width, int height, RenderStats& stats);
   void DrawUi(World& world, int width, int height, std::optional<UiPointer> pointer, RenderStats& stats);
-  void DrawTerrains(World& world, RenderStats& stats);
+  void DrawTerrains(World& world, const DrawView& view, RenderStats& stats);
 };
+
+bool Renderer::Impl::MakeMeshProgram(int lights, std::string& error) {
+  MeshProgram& m = meshPrograms[lights];
+  m.tried = true;
+  m.program = Link(shaderHeader + "#define LIGHT_COUNT " + std::to_string(lights) + "\n", kMeshVertex,
+                   kMeshFragment, error);
+  if (!m.program) return false;
+  auto at = [&](const char* name) { return glGetUniformLocation(m.program, name); };
+  m.viewProjection = at("uViewProjection");
+  m.cameraPosition = at("uCameraPosition");
+  m.toSun = at("uToSun");
+  m.sunColor = at("uSunColor");
+  m.skyColor = at("uSkyColor");
+  m.groundColor = at("uGroundColor");
+  m.fogColor = at("uFogColor");
+  m.fogDensity = at("uFogDensity");
+  m.lightPosition = at("uLightPosition");
+  m.lightColor = at("uLightColor");
+  m.lightDirection = at("uLightDirection");
+  return true;
+}
+
+void Renderer::Impl::UseMeshProgram(int lights) {
+  MeshProgram* m = &meshPrograms[lights];
+  if (!m->tried) {
+    std::string error;
+    MakeMeshProgram(lights, error);
+  }
+  if (!m->program) m = &meshPrograms[0];
+  if (m != bound) glUseProgram(m->program);
+  bound = m;
+  if (m->frame == frameNumber) return;
+  m->frame = frameNumber;
+  glUniformMatrix4fv(m->viewProjection, 1, GL_FALSE, glm::value_ptr(frame.viewProjection));
+  glUniform3fv(m->cameraPosition, 1, glm::value_ptr(frame.cameraPosition));
+  glUniform3fv(m->toSun, 1, glm::value_ptr(frame.toSun));
+  glUniform3fv(m->sunColor, 1, glm::value_ptr(frame.sunColor));
+  glUniform3fv(m->skyColor, 1, glm::value_ptr(frame.skyColor));
+  glUniform3fv(m->groundColor, 1, glm::value_ptr(frame.groundColor));
+  glUniform3fv(m->fogColor, 1, glm::value_ptr(frame.fogColor));
+  glUniform1f(m->fogDensity, frame.fogDensity);
+  if (frame.lightCount > 0) {
+    glUniform4fv(m->lightPosition, frame.lightCount, glm::value_ptr(frame.lightPosition[0]));
+    glUniform4fv(m->lightColor, frame.lightCount, glm::value_ptr(frame.lightColor[0]));
+    glUniform4fv(m->lightDirection, frame.lightCount, glm::value_ptr(frame.lightDirection[0]));
+  }
+}
+
+void Renderer::Impl::LookUpUniforms() {
+  auto at = [](GLuint program, const char* name) { return glGetUniformLocation(program, name); };
+  skyUniforms = {at(skyProgram, "uInverseViewProjection"),
+                 at(skyProgram, "uCameraPosition"),
+                 at(skyProgram, "uZenithColor"),
+                 at(skyProgram, "uFogColor"),
+                 at(skyProgram, "uToSun"),
+                 at(skyProgram, "uSunColor")};
+  uiUniforms = {at(uiProgram, "uCanvasSize"), at(uiProgram, "uAtlas")};
+}
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
 Renderer::~Renderer() {
-  if (!impl_->meshProgram) return;  // never initialised: no GL objects to free
+  if (!impl_->meshPrograms[0].program) return;  // never initialised: no GL objects to free
   for (GlMesh& mesh : impl_->meshes)
     mesh.Release();
+  glDeleteBuffers(1, &impl_->instanceVbo);
   for (auto& [terrain, entry] : impl_->terrains)
     entry.mesh.Release();
-  glDeleteProgram(impl_->meshProgram);
+  for (const Impl::MeshProgram& program : impl_->meshPrograms)
+    if (program.program) glDeleteProgram(program.program);
   glDeleteProgram(impl_->skyProgram);
   glDeleteProgram(impl_->uiProgram);
   glDeleteVertexArrays(1, &impl_->emptyVao);
@@ -396,16 +695,25 @@ bool Renderer::Init(bool gles, std::string& error) {
   m.gles = gles;
   const std::string header =
       gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
-  m.meshProgram = Link(header, kMeshVertex, kMeshFragment, error);
-  if (m.meshProgram) m.skyProgram = Link(header, kSkyVertex, kSkyFragment, error);
+  m.shaderHeader = header;
+  if (m.MakeMeshProgram(0, error)) m.skyProgram = Link(header, kSkyVertex, kSkyFragment, error);
   if (m.skyProgram) m.uiProgram = Link(header, kUiVertex, kUiFragment, error);
   if (!m.uiProgram) return false;
 
+  m.LookUpUniforms();
+
   m.meshes[kBox].Upload(MakeBoxMesh());
   m.meshes[kSphere].Upload(MakeSphereMesh());
+  m.meshes[kSphereMedium].Upload(MakeSphereMesh(12, 8));
+  m.meshes[kSphereLow].Upload(MakeSphereMesh(8, 5));
   m.meshes[kCylinder].Upload(MakeCylinderMesh());
+  m.meshes[kCylinderMedium].Upload(MakeCylinderMesh(12));
+  m.meshes[kCylinderLow].Upload(MakeCylinderMesh(8));
   m.meshes[kCone].Upload(MakeConeMesh());
+  m.meshes[kConeMedium].Upload(MakeConeMesh(12));
+  m.meshes[kConeLow].Upload(MakeConeMesh(8));
   m.meshes[kPlane].Upload(MakePlaneMesh());
+  glGenBuffers(1, &m.instanceVbo);
   glGenVertexArrays(1, &m.emptyVao);
 
   std::string fontError;
@@ -445,7 +753,7 @@ bool Renderer::Init(bool gles, std::string& error) {
 
 RenderStats Renderer::Render(World& world, int width, int height, std::optional<UiPointer> pointer) {
   RenderStats stats;
-  if (width <= 0 || height <= 0 || !impl_->meshProgram) return stats;
+  if (width <= 0 || height <= 0 || !impl_->meshPrograms[0].program) return stats;
   world.MakeCurrent();
   impl_->DrawScene(world, width, height, stats);
   impl_->DrawUi(world, width, height, pointer, stats);
@@ -455,6 +763,7 @@ RenderStats Renderer::Render(World& world, int width, int height, std::optional<
 // --- The 3D pass ---------------------------------------------------------------------------------------
 
 void Renderer::Impl::DrawScene(World& world, int width, int height, RenderStats& stats) {
+  poser.Update(world);
   const View view = ViewOf(world);
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
   // +Z is forward and +X right: a left-handed view, so the LH forms keep +X on the screen's right.
@@ -485,50 +794,17 @@ void Renderer::Impl::DrawScene(World& world, int width, int height, RenderStats&
   const Vec3 groundBounce{0.36f, 0.34f, 0.28f};
   const float fogDensity = 1.6f / view.farClip;  // haze thickens to near-full at the far plane
 
-  glViewport(0, 0, width, height);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
-  glClearDepth(1.0);
-  glClear(GL_DEPTH_BUFFER_BIT);
-
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
-  // The LH view mirrors the winding: faces that wind counter-clockwise seen from outside appear
-  // clockwise on the screen.
-  glEnable(GL_CULL_FACE);
-  glFrontFace(GL_CW);
-  glCullFace(GL_BACK);
-
-  glUseProgram(meshProgram);
-  glUniformMatrix4fv(Uniform(meshProgram, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-  glUniform3fv(Uniform(meshProgram, "uCameraPosition"), 1, glm::value_ptr(view.position));
-  glUniform3fv(Uniform(meshProgram, "uToSun"), 1, glm::value_ptr(toSun));
-  glUniform3fv(Uniform(meshProgram, "uSunColor"), 1, glm::value_ptr(sunColor));
-  glUniform3fv(Uniform(meshProgram, "uSkyColor"), 1, glm::value_ptr(sky));
-  glUniform3fv(Uniform(meshProgram, "uGroundColor"), 1, glm::value_ptr(groundBounce));
-  glUniform3fv(Uniform(meshProgram, "uFogColor"), 1, glm::value_ptr(fogColor));
-  glUniform1f(Uniform(meshProgram, "uFogDensity"), fogDensity);
-  Vec4 lightPosition[kMaxLights], lightColor[kMaxLights], lightDirection[kMaxLights];
-  for (size_t i = 0; i < locals.size(); ++i) {
-    const Light& l = *locals[i];
-    lightPosition[i] = Vec4(l.transform().position(), l.range);
-    lightColor[i] = Vec4(Rgb(l.color) * l.intensity, l.type == LightType::Spot ? 1.0f : 0.0f);
-    lightDirection[i] = Vec4(l.transform().Forward(), std::cos(glm::radians(l.spotAngle * 0.5f)));
-  }
-  glUniform1i(Uniform(meshProgram, "uLightCount"), static_cast<GLint>(locals.size()));
-  if (!locals.empty()) {
-    const GLsizei n = static_cast<GLsizei>(locals.size());
-    glUniform4fv(Uniform(meshProgram, "uLightPosition"), n, glm::value_ptr(lightPosition[0]));
-    glUniform4fv(Uniform(meshProgram, "uLightColor"), n, glm::value_ptr(lightColor[0]));
-    glUniform4fv(Uniform(meshProgram, "uLightDirection"), n, glm::value_ptr(lightDirection[0]));
-  }
-
+  // Gathering: every live primitive whose bounding sphere touches the view.
+  DrawView drawView{view.position,
+                    Frustum(viewProjection),
+                    static_cast<float>(height) * 0.5f / std::tan(glm::radians(view.fieldOfView) * 0.5f),
+                    {}};
+  for (const Light* light : locals)
+    drawView.lightReach.emplace_back(light->transform().position(), light->range);
   draws.clear();
   for (MeshRenderer* renderer : world.FindObjectsOfType<MeshRenderer>()) {
     if (!renderer->isActiveAndEnabled() || renderer->color.a <= 0) continue;
-    AddRendererDraws(*renderer, view.position, draws);
+    stats.culled += AddRendererDraws(*renderer, poser.ObjectToWorld(renderer->transform()), drawView, draws);
     ++stats.meshes;
   }
   // Effects the kit keeps only as records (no visual objects of their own) are drawn from the records.
@@ -540,59 +816,110 @@ void Renderer::Impl::DrawScene(World& world, int width, int height, RenderStats&
           glm::scale(glm::translate(Mat4(1), centre) * glm::mat4_cast(LookRotation(t.direction)),
                      Vec3{0.02f, 0.02f, fx->tracerLength});
       const Color color = t.fromPlayer ? Color{1, 0.9f, 0.5f, 1} : Color{1, 0.5f, 0.3f, 1};
-      draws.push_back({kBox, model, color, true, glm::length(centre - view.position)});
+      if (!AddDraw(kBox, model, color, true, drawView, draws)) ++stats.culled;
     }
     for (const WeaponFx::Impact& i : fx->impacts()) {
       const Mat4 model = glm::scale(glm::translate(Mat4(1), i.point + i.normal * 0.01f), Vec3{0.08f});
-      draws.push_back({kSphere, model, Color{1, 0.85f, 0.6f, 1}, true, glm::length(i.point - view.position)});
+      if (!AddDraw(kSphere, model, Color{1, 0.85f, 0.6f, 1}, true, drawView, draws)) ++stats.culled;
     }
   }
 
-  auto issue = [&](const MeshDraw& d) {
-    glUniformMatrix4fv(Uniform(meshProgram, "uModel"), 1, GL_FALSE, glm::value_ptr(d.model));
-    const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(d.model));
-    glUniformMatrix3fv(Uniform(meshProgram, "uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
-    glUniform4f(Uniform(meshProgram, "uColor"), d.color.r, d.color.g, d.color.b, d.color.a);
-    glUniform1i(Uniform(meshProgram, "uMode"), d.emissive ? 1 : 0);
-    meshes[d.mesh].Draw();
+  // Opaque ones by mesh, each mesh's front to back (early depth rejection saves shading); see-through
+  // ones back to front over them, so only neighbours in that order share an instanced draw.
+  const auto opaqueEnd =
+      std::partition(draws.begin(), draws.end(), [](const MeshDraw& d) { return d.color.a >= 1; });
+  std::sort(draws.begin(), opaqueEnd, [](const MeshDraw& a, const MeshDraw& b) {
+    if (a.lights != b.lights) return a.lights < b.lights;
+    return a.mesh != b.mesh ? a.mesh < b.mesh : a.distance < b.distance;
+  });
+  std::sort(opaqueEnd, draws.end(),
+            [](const MeshDraw& a, const MeshDraw& b) { return a.distance > b.distance; });
+  instances.clear();
+  opaqueBatches.clear();
+  transparentBatches.clear();
+  for (auto it = draws.begin(); it != draws.end(); ++it) {
+    std::vector<Batch>& batches = it < opaqueEnd ? opaqueBatches : transparentBatches;
+    if (batches.empty() || batches.back().mesh != it->mesh || batches.back().lights != it->lights)
+      batches.push_back({it->mesh, it->lights, instances.size(), 0});
+    ++batches.back().count;
+    instances.push_back(InstanceOf(*it));
+  }
+  stats.instances = static_cast<int>(instances.size());
+  // The nearest meshes' batches first, so the things in front fill the depth buffer early.
+  std::sort(opaqueBatches.begin(), opaqueBatches.end(), [&](const Batch& a, const Batch& b) {
+    return draws[a.first].distance < draws[b.first].distance;
+  });
+
+  glViewport(0, 0, width, height);
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glClearDepth(1.0);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDepthFunc(GL_LESS);
+  // The LH view mirrors the winding: faces that wind counter-clockwise seen from outside appear
+  // clockwise on the screen.
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CW);
+  glCullFace(GL_BACK);
+
+  ++frameNumber;
+  frame.viewProjection = viewProjection;
+  frame.cameraPosition = view.position;
+  frame.toSun = toSun;
+  frame.sunColor = sunColor;
+  frame.skyColor = sky;
+  frame.groundColor = groundBounce;
+  frame.fogColor = fogColor;
+  frame.fogDensity = fogDensity;
+  frame.lightCount = static_cast<int>(locals.size());
+  for (size_t i = 0; i < locals.size(); ++i) {
+    const Light& l = *locals[i];
+    frame.lightPosition[i] = Vec4(l.transform().position(), l.range);
+    frame.lightColor[i] = Vec4(Rgb(l.color) * l.intensity, l.type == LightType::Spot ? 1.0f : 0.0f);
+    frame.lightDirection[i] = Vec4(l.transform().Forward(), std::cos(glm::radians(l.spotAngle * 0.5f)));
+  }
+  bound = nullptr;
+
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  // A fresh store each frame: the driver need not wait for the last frame's draws to finish with it.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)),
+               instances.empty() ? nullptr : instances.data(), GL_STREAM_DRAW);
+  auto issue = [&](const Batch& batch) {
+    UseMeshProgram(batch.lights);
+    meshes[batch.mesh].DrawInstances(batch.first, batch.count);
     ++stats.drawCalls;
   };
-  // Opaque first (front to back saves shading), then see-through ones back to front over them.
-  std::sort(draws.begin(), draws.end(), [](const MeshDraw& a, const MeshDraw& b) {
-    const bool aOpaque = a.color.a >= 1, bOpaque = b.color.a >= 1;
-    if (aOpaque != bOpaque) return aOpaque;
-    return aOpaque ? a.distance < b.distance : a.distance > b.distance;
-  });
-  size_t i = 0;
-  for (; i < draws.size() && draws[i].color.a >= 1; ++i)
-    issue(draws[i]);
-  DrawTerrains(world, stats);
+  for (const Batch& batch : opaqueBatches)
+    issue(batch);
+  DrawTerrains(world, drawView, stats);
   // The sky last among the opaque things: it shades only the pixels nothing covered (it sits at the
   // far plane and passes where the depth is still clear), which on a software GL saves most of it.
   glDisable(GL_CULL_FACE);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glUseProgram(skyProgram);
-  glUniformMatrix4fv(Uniform(skyProgram, "uInverseViewProjection"), 1, GL_FALSE,
+  glUniformMatrix4fv(skyUniforms.inverseViewProjection, 1, GL_FALSE,
                      glm::value_ptr(glm::inverse(viewProjection)));
-  glUniform3fv(Uniform(skyProgram, "uCameraPosition"), 1, glm::value_ptr(view.position));
-  glUniform3fv(Uniform(skyProgram, "uZenithColor"), 1, glm::value_ptr(zenith));
-  glUniform3fv(Uniform(skyProgram, "uFogColor"), 1, glm::value_ptr(fogColor));
-  glUniform3fv(Uniform(skyProgram, "uToSun"), 1, glm::value_ptr(toSun));
-  glUniform3fv(Uniform(skyProgram, "uSunColor"), 1, glm::value_ptr(sunColor));
+  glUniform3fv(skyUniforms.cameraPosition, 1, glm::value_ptr(view.position));
+  glUniform3fv(skyUniforms.zenithColor, 1, glm::value_ptr(zenith));
+  glUniform3fv(skyUniforms.fogColor, 1, glm::value_ptr(fogColor));
+  glUniform3fv(skyUniforms.toSun, 1, glm::value_ptr(toSun));
+  glUniform3fv(skyUniforms.sunColor, 1, glm::value_ptr(sunColor));
   glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats.drawCalls;
   glDepthMask(GL_TRUE);
   glDepthFunc(GL_LESS);
   glEnable(GL_CULL_FACE);
-  glUseProgram(meshProgram);
-  if (i < draws.size()) {
+  bound = nullptr;
+  if (!transparentBatches.empty()) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (; i < draws.size(); ++i)
-      issue(draws[i]);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (const Batch& batch : transparentBatches)
+      issue(batch);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
@@ -601,9 +928,16 @@ void Renderer::Impl::DrawScene(World& world, int width, int height, RenderStats&
 
 // --- Terrain cache -------------------------------------------------------------------------------------
 
-void Renderer::Impl::DrawTerrains(World& world, RenderStats& stats) {
+void Renderer::Impl::DrawTerrains(World& world, const DrawView& view, RenderStats& stats) {
   for (auto& [terrain, entry] : terrains)
     entry.seen = false;
+  // The terrain's mesh has no instance attributes: these constants stand in for them.
+  for (GLuint c = 0; c < 4; ++c)
+    glVertexAttrib4f(kModelAttribute + c, c == 0, c == 1, c == 2, c == 3);
+  for (GLuint c = 0; c < 3; ++c)
+    glVertexAttrib3f(kNormalMatrixAttribute + c, c == 0, c == 1, c == 2);
+  glVertexAttrib4f(kColorAttribute, 1, 1, 1, 1);
+  glVertexAttrib1f(kModeAttribute, 2);
   for (TerrainCollider* terrain : world.FindObjectsOfType<TerrainCollider>()) {
     if (!terrain->isActiveAndEnabled()) continue;
     TerrainEntry& entry = terrains[terrain];
@@ -614,21 +948,27 @@ void Renderer::Impl::DrawTerrains(World& world, RenderStats& stats) {
       std::vector<Vec3> positions;
       std::vector<int> triangles;
       terrain->AppendWorldTriangles(positions, triangles);
-      std::vector<uint32_t> indices(triangles.begin(), triangles.end());
-      entry.mesh.Upload(positions, SmoothNormals(positions, indices), indices);
+      const std::vector<uint32_t> indices(triangles.begin(), triangles.end());
+      const std::vector<Vec3> normals = SmoothNormals(positions, indices);
+      entry.chunks.clear();
+      entry.mesh.Upload(positions, normals, ChunkTerrain(positions, indices, entry.chunks));
       entry.transformVersion = version;
       entry.signature = signature;
     }
-    glUniformMatrix4fv(Uniform(meshProgram, "uModel"), 1, GL_FALSE, glm::value_ptr(Mat4(1)));
-    const glm::mat3 identity(1);
-    glUniformMatrix3fv(Uniform(meshProgram, "uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(identity));
-    glUniform4f(Uniform(meshProgram, "uColor"), 1, 1, 1, 1);
-    glUniform1i(Uniform(meshProgram, "uMode"), 2);
     // Height fields are open surfaces: draw both sides so a view from below is not a hole.
     glDisable(GL_CULL_FACE);
-    entry.mesh.Draw();
+    glBindVertexArray(entry.mesh.vao);
+    for (const TerrainChunk& chunk : entry.chunks) {
+      if (!view.frustum.Touches(chunk.centre, chunk.radius)) {
+        ++stats.culled;
+        continue;
+      }
+      UseMeshProgram(view.LightsFor(chunk.centre, chunk.radius));
+      glDrawElements(GL_TRIANGLES, chunk.indexCount, GL_UNSIGNED_INT,
+                     reinterpret_cast<const void*>(chunk.firstIndex * sizeof(uint32_t)));
+      ++stats.drawCalls;
+    }
     glEnable(GL_CULL_FACE);
-    ++stats.drawCalls;
   }
   // A terrain that is gone (destroyed, or its pointer reused) gives its mesh back.
   for (auto it = terrains.begin(); it != terrains.end();) {
@@ -661,10 +1001,10 @@ void Renderer::Impl::DrawUi(World& world, int width, int height, std::optional<U
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(uiProgram);
-  glUniform2f(Uniform(uiProgram, "uCanvasSize"), Canvas::kReferenceWidth, Canvas::kReferenceHeight);
+  glUniform2f(uiUniforms.canvasSize, Canvas::kReferenceWidth, Canvas::kReferenceHeight);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, atlasTexture);
-  glUniform1i(Uniform(uiProgram, "uAtlas"), 0);
+  glUniform1i(uiUniforms.atlas, 0);
   glBindVertexArray(uiVao);
   glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(UiVertex)), vertices.data(),

@@ -1,7 +1,8 @@
 // Renderer: draws a World as the player sees it, with OpenGL 3.3 core (kept to the GLES 3.0 subset):
-// a sky gradient with the sun, every live MeshRenderer as a lit primitive in its colour (emissive ones
-// unlit), TerrainCollider surfaces as a shaded height field, lights (the first directional Light is the
-// sun; a default sun when there is none; spot and point lights add to it), distance fog into the sky's
+// a sky gradient with the sun, every live MeshRenderer in view as a lit primitive in its colour
+// (emissive ones unlit; all of one shape in one instanced draw; creatures posed by CreaturePoser),
+// TerrainCollider surfaces as a shaded height field, lights (the first directional Light is the sun; a
+// default sun when there is none; spot and point lights add to it), distance fog into the sky's
 // horizon, weapon tracers and impacts, then the UI canvas scaled into the window (letterboxed).
 // Seen from Camera::main(), or from a default camera looking at the origin when the scene has none.
 //
@@ -22,7 +23,9 @@ class World;
 
 struct RenderStats {
   int drawCalls = 0;
-  int meshes = 0;       // MeshRenderers drawn
+  int meshes = 0;     // live MeshRenderers gathered
+  int instances = 0;  // primitives drawn (a capsule is up to three), in `drawCalls` instanced draws
+  int culled = 0;     // primitives and terrain chunks not drawn: their bounding spheres lie outside the view
   int uiTriangles = 0;  // canvas triangles
 };
 

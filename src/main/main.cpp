@@ -1,7 +1,8 @@
 // wildfront: the program. Commands:
 //   wildfront [--prefs PATH] [--seed N] [--fps N] [--windowed|--fullscreen] [--scene NAME]
-//             [--assets DIR] [--screenshot FILE [--after SECONDS]]
-//                                                  play in a window (no display: the bot plays)
+//             [--assets DIR] [--screenshot FILE [--after SECONDS]] [--script SCENARIO.json]
+//                                                  play in a window (no display: the bot plays); a
+//                                                  script's steps run at their game times
 //   wildfront bench --render [--frames N] [--scene NAME] [--assets DIR]
 //                                                  time the renderer on offscreen frames
 //   wildfront sim SCENARIO.json [--log]            run a scenario headless (docs/scenarios.md)
@@ -94,8 +95,14 @@ int main(int argc, char** argv) {
   app.add_option("--assets", play.assetRoot, "Asset folder (default: the bundled assets)");
   app.add_option("--screenshot", play.screenshotPath,
                  "Write the frame shown after --after seconds to a PNG and exit");
-  app.add_option("--after", play.screenshotAfter, "Seconds of play before the screenshot (default 3)")
+  app.add_option("--after", play.screenshotAfter,
+                 "Seconds of play before the screenshot (default 3; game seconds with --script)")
       ->check(CLI::Range(0.0f, 3600.0f));
+  CLI::Option* scriptOption =
+      app.add_option(
+             "--script", play.scriptPath,
+             "Play in the window with a scenario file's steps (docs/scenarios.md); it names the scene")
+          ->excludes("--scene");
 
   CLI::App* bench = app.add_subcommand("bench", "Frame-cost benchmarks");
   bool benchRender = false;
@@ -143,13 +150,17 @@ int main(int argc, char** argv) {
   play.seed = seed;
   if (!play.assetRoot.empty()) play.assetRoot = CommandLinePath(play.assetRoot);
   if (!play.scene.empty()) play.scene = CommandLinePath(play.scene);
+  if (!play.scriptPath.empty()) play.scriptPath = CommandLinePath(play.scriptPath);
+  play.seedGiven = seedOption->count() > 0;
   const bool display = wf::DisplayAvailable();
   if (display) {
     const int code = wf::RunWindowed(play, std::cout, std::cerr);
     if (code != wf::kNoWindow) return code;
   }
-  if (!play.screenshotPath.empty()) {
-    std::cerr << "wildfront: --screenshot needs a window (a display, or SDL_VIDEODRIVER=offscreen)\n";
+  if (!play.screenshotPath.empty() || scriptOption->count()) {
+    std::cerr << "wildfront: " << (scriptOption->count() ? "--script" : "--screenshot")
+              << " needs a window (a display, or SDL_VIDEODRIVER=offscreen); `wildfront sim` runs a scenario "
+                 "headless\n";
     return 2;
   }
   std::cout << (display ? "wildfront: no window could be opened; the bot plays a minute on Medium instead.\n"

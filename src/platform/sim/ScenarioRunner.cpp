@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/core/Asset.h"
+#include "platform/core/Math.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/TypeRegistry.h"
@@ -161,7 +163,7 @@ const OperationInfo* CheckPath(const ScenarioPath& path, bool isCall, const std:
 
 // --- Parsing the file -------------------------------------------------------------------------------
 
-enum class Action { Call, Set, Read, Expect, Input };
+enum class Action { Call, Set, Read, Expect, Input, Spawn };
 
 struct Step {
   double at = 0;
@@ -173,6 +175,10 @@ struct Step {
   Json value;  // the value of a set, the argument of a call, the flags of an input
   std::vector<ScenarioPath> reads;
   std::vector<std::pair<ScenarioPath, Json>> expects;
+  // spawn: a template placed at a position and rotation, in the frame of `relativeTo` when given
+  std::string spawnTemplate, spawnName, relativeTo;
+  Vec3 position{0, 0, 0};
+  Vec3 rotation{0, 0, 0};  // Euler degrees
 };
 
 std::string Pointer(std::initializer_list<std::string_view> segments) {
@@ -245,7 +251,7 @@ Step ParseStep(const Json& j, size_t index) {
   if (!j.contains("at"))
     throw StepError(step.where, "missing \"at\" (the game time of the step, in seconds)");
   step.at = NumberAt(j, "at", step.where + "/at", 0, 1e7);
-  static const char* kActions[] = {"call", "set", "read", "expect", "input"};
+  static const char* kActions[] = {"call", "set", "read", "expect", "input", "spawn"};
   std::string action;
   for (const char* a : kActions)
     if (j.contains(a)) {
@@ -255,11 +261,13 @@ Step ParseStep(const Json& j, size_t index) {
       action = a;
     }
   if (action.empty())
-    throw StepError(step.where, "missing the action: one of call, set, read, expect, input");
+    throw StepError(step.where, "missing the action: one of call, set, read, expect, input, spawn");
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& key = it.key();
     bool allowed = key == "at" || key == action || key == "comment" || (action == "call" && key == "arg") ||
-                   (action == "set" && key == "value");
+                   (action == "set" && key == "value") ||
+                   (action == "spawn" &&
+                    (key == "position" || key == "rotation" || key == "relativeTo" || key == "name"));
     if (!allowed)
       throw StepError(step.where + Pointer({key}), "unknown key '" + key + "' in a " + action + " step");
   }
@@ -308,6 +316,34 @@ Step ParseStep(const Json& j, size_t index) {
       std::string where = actionWhere + Pointer({it.key()});
       step.expects.emplace_back(ParsePath(it.key(), where), it.value());
       CheckPath(step.expects.back().first, false, where);
+    }
+  } else if (action == "spawn") {
+    step.action = Action::Spawn;
+    if (!body.is_string() || body.get<std::string>().empty())
+      throw StepError(
+          actionWhere,
+          "expected a template file such as \"templates/creatures/bear.json\", got " + Describe(body));
+    step.spawnTemplate = body.get<std::string>();
+    auto vector = [&](const char* key, Vec3& to) {
+      const Json& v = j.at(key);
+      if (!v.is_array() || v.size() != 3 || !std::all_of(v.begin(), v.end(), [](const Json& e) {
+            return e.is_number() && std::isfinite(e.get<double>());
+          }))
+        throw StepError(step.where + "/" + key, "expected [x, y, z] (three numbers), got " + Describe(v));
+      to = Vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+    };
+    if (!j.contains("position")) throw StepError(step.where, "a spawn step needs \"position\": [x, y, z]");
+    vector("position", step.position);
+    if (j.contains("rotation")) vector("rotation", step.rotation);
+    for (const char* key : {"relativeTo", "name"}) {
+      if (!j.contains(key)) continue;
+      const Json& v = j.at(key);
+      if (!v.is_string() || v.get<std::string>().empty())
+        throw StepError(step.where + "/" + key,
+                        std::string(key == std::string_view("name") ? "expected a name for the new object"
+                                                                    : "expected an object path") +
+                            ", got " + Describe(v));
+      (key == std::string_view("name") ? step.spawnName : step.relativeTo) = v.get<std::string>();
     }
   } else {
     step.action = Action::Input;
@@ -707,7 +743,232 @@ struct ScenarioRunner::Impl {
   std::optional<Scenario> scenario;
   std::unique_ptr<World> world;
   std::optional<BotSummary> botSummary;
+
+  // The run in progress, between Begin and the summary line.
+  std::ostream* out = nullptr;
+  std::ostream* err = nullptr;
+  uint64_t seed = 1;
+  double until = 0;
+  int frames = 0, reads = 0, expects = 0, failed = 0;
+  size_t next = 0;  // the first step not run yet
+  std::unique_ptr<BotPlayer> bot;
+  int logListener = 0;
+  bool running = false;
+
+  ~Impl() { StopLogEcho(); }
+
+  void StopLogEcho() {
+    if (logListener && world) world->log().RemoveListener(logListener);
+    logListener = 0;
+  }
+
+  void ReportErrors(size_t from, double t) {
+    const auto& errors = diagnostics.errors();
+    for (size_t i = from; i < errors.size(); ++i) {
+      *out << Line({{"t", Seconds(t)}, {"error", errors[i].ToString()}}) << '\n';
+      *err << errors[i].ToString() << '\n';
+    }
+  }
+
+  // The summary line; the run is over.
+  int Finish(int code) {
+    const Scenario& s = *scenario;
+    Json summary{{"scene", s.scene}, {"seed", seed},       {"frames", frames},
+                 {"reads", reads},   {"expects", expects}, {"failed", failed}};
+    if (bot) {
+      botSummary = bot->Summary();
+      summary["bot"] = Json::parse(botSummary->ToJson());
+    }
+    *out << Line({{"t", Seconds(world->time().time)}, {"summary", summary}, {"exit", code}}) << '\n';
+    out->flush();
+    // The log echo writes to `out`, which may not outlive the run; the world does.
+    StopLogEcho();
+    running = false;
+    return code;
+  }
+
+  int BadInput(size_t from) {
+    ReportErrors(from, world->time().time);
+    return Finish(kScenarioBadInput);
+  }
+
+  int Begin(std::ostream& outStream, std::ostream& errStream, const std::function<void(World&)>& beforeScene);
+  int RunDueSteps();
+  void Spawn(const Step& step, const PathEvaluator& paths);
+  double Epsilon() const { return scenario->frameStep * 1e-3; }
 };
+
+int ScenarioRunner::Impl::Begin(std::ostream& outStream, std::ostream& errStream,
+                                const std::function<void(World&)>& beforeScene) {
+  out = &outStream;
+  err = &errStream;
+  running = false;
+  if (!scenario) {
+    if (diagnostics.ok()) diagnostics.Error("", "", "no scenario was loaded");
+    ReportErrors(0, 0);
+    return kScenarioBadInput;
+  }
+  const Scenario& s = *scenario;
+  seed = options.seed.value_or(s.seed);
+  until = options.until.value_or(s.until);
+  const bool withBot = options.bot || s.bot;
+  botSummary.reset();
+  frames = reads = expects = failed = 0;
+  next = 0;
+  bot.reset();
+  running = true;
+
+  StopLogEcho();
+  world.reset();  // the previous run's world goes before the next one becomes current
+  world = std::make_unique<World>(seed);
+  const fs::path root =
+      options.assetRoot.empty() ? AssetDatabase::DefaultRoot() : fs::path(options.assetRoot);
+  world->assets().SetRoot(root);
+
+  if (options.log)
+    logListener = world->log().AddListener([this](const LogSink::Line& line) {
+      *out << Line({{"t", Seconds(line.time)}, {"log", line.text}}) << '\n';
+    });
+
+  // The store: the command line's file, else the scenario's, else a fresh one that ends with the run.
+  std::string prefsPath = options.prefsPath;
+  std::string prefsWhere;
+  if (prefsPath.empty() && !s.prefsFile.empty()) {
+    fs::path p(s.prefsFile);
+    prefsPath = (p.is_absolute() ? p : fs::path(s.baseDir) / p).string();
+    prefsWhere = "/prefsFile";
+  }
+  try {
+    if (prefsPath.empty())
+      world->GetSystem<Preferences>().Install(PreferenceStore::InMemory());
+    else
+      world->GetSystem<Preferences>().Install(PreferenceStore::Open(prefsPath));
+    for (const auto& [key, value] : s.prefs)
+      world->GetSystem<Preferences>().SetInt(key, value);
+    if (options.mode) world->GetSystem<Preferences>().SetInt("Mode", *options.mode);
+  } catch (const PreferenceError& e) {
+    // The message names the store file; the scenario is named only when the file came from it.
+    diagnostics.Error(prefsWhere.empty() ? "" : s.file, prefsWhere, e.what());
+    return BadInput(diagnostics.errors().size() - 1);
+  }
+  if (beforeScene) beforeScene(*world);
+
+  // The scene: a file path (relative to the scenario's folder when it is there), else a name or path
+  // of the build list.
+  size_t before = diagnostics.errors().size();
+  std::string scene = s.scene;
+  const bool isPath = scene.find('/') != std::string::npos || fs::path(scene).extension() == ".json";
+  if (isPath && fs::path(scene).is_relative() && fs::exists(fs::path(s.baseDir) / scene))
+    scene = (fs::path(s.baseDir) / scene).string();
+  if (fs::exists(root / "build.json")) world->scenes().LoadBuildList("build.json", diagnostics);
+  if (diagnostics.errors().size() == before) {
+    if (!isPath && world->scenes().BuildIndexOf(scene) < 0)
+      diagnostics.Error(
+          s.file, "/scene",
+          "no scene '" + scene + "' in the build list (" + (root / "build.json").string() + ")");
+    else
+      world->scenes().LoadNow(scene, diagnostics);
+  }
+  if (diagnostics.errors().size() != before) return BadInput(before);
+  if (withBot) bot = std::make_unique<BotPlayer>(*world);
+  return kScenarioRunning;
+}
+
+void ScenarioRunner::Impl::Spawn(const Step& step, const PathEvaluator& paths) {
+  Diagnostics loading;
+  std::shared_ptr<Template> tmpl = world->assets().LoadTemplate(step.spawnTemplate, loading);
+  if (!tmpl) {
+    const std::string why = loading.ok() ? "it did not load" : loading.errors().front().ToString();
+    throw StepError(step.where + "/spawn", "the template '" + step.spawnTemplate + "' did not load: " + why);
+  }
+  Vec3 position = step.position;
+  Quat rotation = FromEuler(step.rotation);
+  if (!step.relativeTo.empty()) {
+    SceneObject* frame = paths.FindObject(step.relativeTo);
+    if (!frame)
+      throw StepError(step.where + "/relativeTo", "no object '" + step.relativeTo + "' in the scene");
+    position = frame->transform().position() + frame->transform().rotation() * position;
+    rotation = frame->transform().rotation() * rotation;
+  }
+  SceneObject& spawned = world->Instantiate(*tmpl, position, rotation);
+  if (!step.spawnName.empty()) spawned.SetName(step.spawnName);
+}
+
+// The steps due at the start of the next frame, then whether the run has reached `until`.
+int ScenarioRunner::Impl::RunDueSteps() {
+  const Scenario& s = *scenario;
+  World& w = *world;
+  const double now = w.time().time;
+  const double eps = Epsilon();
+  for (; next < s.steps.size() && s.steps[next].at <= now + eps; ++next) {
+    const Step& step = s.steps[next];
+    PathEvaluator paths(w, step.path.where);
+    try {
+      switch (step.action) {
+        case Action::Call:
+          paths.Call(step.path, step.hasArg, step.value, step.where + (step.hasArg ? "/arg" : ""));
+          break;
+        case Action::Set: {
+          LoadContext ctx(w, diagnostics, s.file);
+          ctx.resolveObject = [&paths](std::string_view path, std::string& error) -> SceneObject* {
+            SceneObject* found = paths.FindObject(path);
+            if (!found) error = "no object '" + std::string(path) + "' in the scene";
+            return found;
+          };
+          auto at1 = ctx.At("steps");
+          auto at2 = ctx.At(step.index);
+          auto at3 = ctx.At("value");
+          size_t errorsBefore = diagnostics.errors().size();
+          paths.Write(step.path, step.value, ctx);
+          if (diagnostics.errors().size() != errorsBefore) return BadInput(errorsBefore);
+          break;
+        }
+        case Action::Read:
+          for (const ScenarioPath& path : step.reads) {
+            Json value = PathEvaluator(w, path.where).Read(path);
+            Tidy(value);
+            *out << Line({{"t", Seconds(now)}, {"path", path.text}, {"value", value}}) << '\n';
+            ++reads;
+          }
+          break;
+        case Action::Expect:
+          for (const auto& [path, expected] : step.expects) {
+            Json value = PathEvaluator(w, path.where).Read(path);
+            Tidy(value);
+            ++expects;
+            if (!Matches(value, expected)) {
+              ++failed;
+              *out << Line({{"t", Seconds(now)},
+                            {"path", path.text},
+                            {"expected", expected},
+                            {"value", value},
+                            {"expect", "failed"},
+                            {"where", s.file + ": " + path.where}})
+                   << '\n';
+            }
+          }
+          break;
+        case Action::Input: {
+          // Latched at the next frame's start and kept until set again, as a held button would be.
+          InputSystem& input = w.GetSystem<InputSystem>();
+          for (auto it = step.value.begin(); it != step.value.end(); ++it)
+            input.SetScriptedValue(it.key(), it.value().is_boolean() ? (it.value().get<bool>() ? 1.0f : 0.0f)
+                                                                     : it.value().get<float>());
+          break;
+        }
+        case Action::Spawn:
+          Spawn(step, paths);
+          break;
+      }
+    } catch (const StepError& e) {
+      size_t errorsBefore = diagnostics.errors().size();
+      diagnostics.Error(s.file, e.where, fmt::format("at t={}: {}", Seconds(now).dump(), e.what()));
+      return BadInput(errorsBefore);
+    }
+  }
+  if (now + eps >= until) return Finish(failed ? kScenarioExpectFailed : kScenarioPassed);
+  return kScenarioRunning;
+}
 
 ScenarioRunner::ScenarioRunner(ScenarioOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
@@ -759,198 +1020,73 @@ bool ScenarioRunner::LoadText(std::string_view text, std::string fileName, std::
   }
 }
 
+int ScenarioRunner::Begin(std::ostream& out, std::ostream& err,
+                          const std::function<void(World&)>& beforeScene) {
+  return impl_->Begin(out, err, beforeScene);
+}
+
+int ScenarioRunner::BeforeFrame() {
+  Impl& im = *impl_;
+  if (!im.running) return kScenarioBadInput;
+  const int code = im.RunDueSteps();
+  if (code == kScenarioRunning && im.bot) im.bot->BeforeStep();
+  return code;
+}
+
+void ScenarioRunner::AfterFrame(double frameMs) {
+  Impl& im = *impl_;
+  if (!im.running) return;
+  if (im.bot) im.bot->AfterStep(frameMs);
+  ++im.frames;
+}
+
+int ScenarioRunner::End(std::string_view reason) {
+  Impl& im = *impl_;
+  if (!im.running) return kScenarioBadInput;
+  if (!reason.empty()) {
+    *im.out << Line({{"t", Seconds(im.world->time().time)}, {"error", std::string(reason)}}) << '\n';
+    ++im.failed;
+  }
+  return im.Finish(im.failed ? kScenarioExpectFailed : kScenarioPassed);
+}
+
+bool ScenarioRunner::running() const {
+  return impl_->running;
+}
+
 int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
   Impl& im = *impl_;
-  auto reportErrors = [&](size_t from, double t) {
-    const auto& errors = im.diagnostics.errors();
-    for (size_t i = from; i < errors.size(); ++i) {
-      out << Line({{"t", Seconds(t)}, {"error", errors[i].ToString()}}) << '\n';
-      err << errors[i].ToString() << '\n';
-    }
-  };
-  if (!im.scenario) {
-    if (im.diagnostics.ok()) im.diagnostics.Error("", "", "no scenario was loaded");
-    reportErrors(0, 0);
-    return kScenarioBadInput;
-  }
-  const Scenario& s = *im.scenario;
-  const uint64_t seed = im.options.seed.value_or(s.seed);
-  const double until = im.options.until.value_or(s.until);
-  const bool withBot = im.options.bot || s.bot;
-  im.botSummary.reset();
-
-  im.world.reset();  // the previous run's world goes before the next one becomes current
-  im.world = std::make_unique<World>(seed);
+  int code = im.Begin(out, err, {});
+  if (code != kScenarioRunning) return code;
   World& world = *im.world;
-  const fs::path root =
-      im.options.assetRoot.empty() ? AssetDatabase::DefaultRoot() : fs::path(im.options.assetRoot);
-  world.assets().SetRoot(root);
-
-  int frames = 0, reads = 0, expects = 0, failed = 0;
-  std::unique_ptr<BotPlayer> bot;
-  auto finish = [&](int code) {
-    Json summary{{"scene", s.scene}, {"seed", seed},       {"frames", frames},
-                 {"reads", reads},   {"expects", expects}, {"failed", failed}};
-    if (bot) {
-      im.botSummary = bot->Summary();
-      summary["bot"] = Json::parse(im.botSummary->ToJson());
-    }
-    out << Line({{"t", Seconds(world.time().time)}, {"summary", summary}, {"exit", code}}) << '\n';
-    out.flush();
-    return code;
-  };
-  auto badInput = [&](size_t from) {
-    reportErrors(from, world.time().time);
-    return finish(kScenarioBadInput);
-  };
-
-  // The listener writes to `out`, which may not outlive this call; the world does.
-  struct LogEcho {
-    World& world;
-    int id = 0;
-    ~LogEcho() {
-      if (id) world.log().RemoveListener(id);
-    }
-  } logEcho{world};
-  if (im.options.log)
-    logEcho.id = world.log().AddListener([&out](const LogSink::Line& line) {
-      out << Line({{"t", Seconds(line.time)}, {"log", line.text}}) << '\n';
-    });
-
-  // The store: the command line's file, else the scenario's, else a fresh one that ends with the run.
-  std::string prefsPath = im.options.prefsPath;
-  std::string prefsWhere;
-  if (prefsPath.empty() && !s.prefsFile.empty()) {
-    fs::path p(s.prefsFile);
-    prefsPath = (p.is_absolute() ? p : fs::path(s.baseDir) / p).string();
-    prefsWhere = "/prefsFile";
-  }
-  try {
-    if (prefsPath.empty())
-      world.GetSystem<Preferences>().Install(PreferenceStore::InMemory());
-    else
-      world.GetSystem<Preferences>().Install(PreferenceStore::Open(prefsPath));
-    for (const auto& [key, value] : s.prefs)
-      world.GetSystem<Preferences>().SetInt(key, value);
-    if (im.options.mode) world.GetSystem<Preferences>().SetInt("Mode", *im.options.mode);
-  } catch (const PreferenceError& e) {
-    // The message names the store file; the scenario is named only when the file came from it.
-    im.diagnostics.Error(prefsWhere.empty() ? "" : s.file, prefsWhere, e.what());
-    return badInput(im.diagnostics.errors().size() - 1);
-  }
-
-  // The scene: a file path (relative to the scenario's folder when it is there), else a name or path
-  // of the build list.
-  size_t before = im.diagnostics.errors().size();
-  std::string scene = s.scene;
-  const bool isPath = scene.find('/') != std::string::npos || fs::path(scene).extension() == ".json";
-  if (isPath && fs::path(scene).is_relative() && fs::exists(fs::path(s.baseDir) / scene))
-    scene = (fs::path(s.baseDir) / scene).string();
-  if (fs::exists(root / "build.json")) world.scenes().LoadBuildList("build.json", im.diagnostics);
-  if (im.diagnostics.errors().size() == before) {
-    if (!isPath && world.scenes().BuildIndexOf(scene) < 0)
-      im.diagnostics.Error(
-          s.file, "/scene",
-          "no scene '" + scene + "' in the build list (" + (root / "build.json").string() + ")");
-    else
-      world.scenes().LoadNow(scene, im.diagnostics);
-  }
-  if (im.diagnostics.errors().size() != before) return badInput(before);
-  if (withBot) bot = std::make_unique<BotPlayer>(world);
-
-  // Frames until `until`: the steps due at a frame's start run before its updates. A time scale of 0
-  // stops game time, so the frame count is capped to end a run that cannot reach `until`.
-  const double eps = s.frameStep * 1e-3;
-  const int64_t frameCap = static_cast<int64_t>(std::ceil(until / s.frameStep)) * 100 + 1000;
-  size_t next = 0;
+  const float frameStep = im.scenario->frameStep;
+  // A time scale of 0 stops game time, so the frame count is capped to end a run that cannot reach
+  // `until`.
+  const int64_t frameCap = static_cast<int64_t>(std::ceil(im.until / frameStep)) * 100 + 1000;
   while (true) {
-    const double now = world.time().time;
-    for (; next < s.steps.size() && s.steps[next].at <= now + eps; ++next) {
-      const Step& step = s.steps[next];
-      PathEvaluator paths(world, step.path.where);
-      try {
-        switch (step.action) {
-          case Action::Call:
-            paths.Call(step.path, step.hasArg, step.value, step.where + (step.hasArg ? "/arg" : ""));
-            break;
-          case Action::Set: {
-            LoadContext ctx(world, im.diagnostics, s.file);
-            ctx.resolveObject = [&paths](std::string_view path, std::string& error) -> SceneObject* {
-              SceneObject* found = paths.FindObject(path);
-              if (!found) error = "no object '" + std::string(path) + "' in the scene";
-              return found;
-            };
-            auto at1 = ctx.At("steps");
-            auto at2 = ctx.At(step.index);
-            auto at3 = ctx.At("value");
-            size_t errorsBefore = im.diagnostics.errors().size();
-            paths.Write(step.path, step.value, ctx);
-            if (im.diagnostics.errors().size() != errorsBefore) return badInput(errorsBefore);
-            break;
-          }
-          case Action::Read:
-            for (const ScenarioPath& path : step.reads) {
-              Json value = PathEvaluator(world, path.where).Read(path);
-              Tidy(value);
-              out << Line({{"t", Seconds(now)}, {"path", path.text}, {"value", value}}) << '\n';
-              ++reads;
-            }
-            break;
-          case Action::Expect:
-            for (const auto& [path, expected] : step.expects) {
-              Json value = PathEvaluator(world, path.where).Read(path);
-              Tidy(value);
-              ++expects;
-              if (!Matches(value, expected)) {
-                ++failed;
-                out << Line({{"t", Seconds(now)},
-                             {"path", path.text},
-                             {"expected", expected},
-                             {"value", value},
-                             {"expect", "failed"},
-                             {"where", s.file + ": " + path.where}})
-                    << '\n';
-              }
-            }
-            break;
-          case Action::Input: {
-            // Latched at the next frame's start and kept until set again, as a held button would be.
-            InputSystem& input = world.GetSystem<InputSystem>();
-            for (auto it = step.value.begin(); it != step.value.end(); ++it)
-              input.SetScriptedValue(it.key(), it.value().is_boolean()
-                                                   ? (it.value().get<bool>() ? 1.0f : 0.0f)
-                                                   : it.value().get<float>());
-            break;
-          }
-        }
-      } catch (const StepError& e) {
-        size_t errorsBefore = im.diagnostics.errors().size();
-        im.diagnostics.Error(s.file, e.where, fmt::format("at t={}: {}", Seconds(now).dump(), e.what()));
-        return badInput(errorsBefore);
-      }
-    }
-    if (now + eps >= until) break;
-    if (frames >= frameCap) {
+    code = im.RunDueSteps();
+    if (code != kScenarioRunning) return code;
+    if (im.frames >= frameCap) {
+      const double now = world.time().time;
       out << Line({{"t", Seconds(now)},
                    {"error", fmt::format("game time stopped at {} s (time scale {}) before until ({} s)",
-                                         Seconds(now).dump(), world.time().timeScale, until)}})
+                                         Seconds(now).dump(), world.time().timeScale, im.until)}})
           << '\n';
-      ++failed;
-      break;
+      ++im.failed;
+      return im.Finish(kScenarioExpectFailed);
     }
-    if (!bot) {
-      world.Step(s.frameStep);
+    if (!im.bot) {
+      world.Step(frameStep);
     } else {
       // The bot's input goes in before the frame latches it; the frame's wall time is its cost.
-      bot->BeforeStep();
+      im.bot->BeforeStep();
       const auto start = std::chrono::steady_clock::now();
-      world.Step(s.frameStep);
+      world.Step(frameStep);
       const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-      bot->AfterStep(spent.count());
+      im.bot->AfterStep(spent.count());
     }
-    ++frames;
+    ++im.frames;
   }
-  return finish(failed ? kScenarioExpectFailed : kScenarioPassed);
 }
 
 int RunScenarioFile(const std::string& path, const ScenarioOptions& options, std::ostream& out,

@@ -9,9 +9,15 @@
 // Output: one JSON object per line (reads, failed expectations, log lines with options.log, errors,
 // and a final summary). The exit code is 0 when every expectation held, 1 when one failed, 2 when the
 // scenario or its scene is bad (the message names the file and the JSON path in it).
+//
+// Another loop can drive the same run frame by frame (the window does, at real frame times):
+//   if (runner.Begin(out, err, installAudio) != kScenarioRunning) ...;   // the world, store, scene
+//   while ((code = runner.BeforeFrame()) == kScenarioRunning) { runner.world()->Step(dt);
+//   runner.AfterFrame(ms); }
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -25,6 +31,8 @@ namespace wf {
 class World;
 
 enum ScenarioExit : int { kScenarioPassed = 0, kScenarioExpectFailed = 1, kScenarioBadInput = 2 };
+// What Begin and BeforeFrame return while the run goes on.
+inline constexpr int kScenarioRunning = -1;
 
 struct ScenarioOptions {
   std::optional<uint64_t> seed;  // replaces the scenario's seed (--seed)
@@ -53,6 +61,21 @@ class ScenarioRunner {
   // Runs the loaded scenario and returns the exit code. Errors are written as JSON lines to `out`
   // and as plain "file: /json/path: message" lines to `err`.
   int Run(std::ostream& out, std::ostream& err);
+
+  // A run driven by the caller's loop. Begin makes the world (kept in world()), installs the store and
+  // its presets, calls `beforeScene` (to add what the scene needs at load, such as an audio output) and
+  // loads the scene: kScenarioRunning, or the exit code after the error and summary lines.
+  int Begin(std::ostream& out, std::ostream& err, const std::function<void(World&)>& beforeScene = {});
+  // Before each frame: runs the steps due at the world's game time. kScenarioRunning while the run
+  // goes on; the exit code once it reached `until` or a step was bad (the summary line is written).
+  int BeforeFrame();
+  // After each frame; `frameMs` is its wall time (the bot's summary reports it).
+  void AfterFrame(double frameMs);
+  // Ends the run before `until` (the window closed, the screenshot was taken) and writes the summary.
+  // A non-empty `reason` is written as an error line and makes the exit code 1.
+  int End(std::string_view reason = {});
+  // Between Begin and the summary line.
+  bool running() const;
 
   const Diagnostics& diagnostics() const;
   // The world of the last run, kept until the runner is destroyed (null before Run).

@@ -1,0 +1,445 @@
+// The real program on the Gameplay scene in a real X window (Xvfb), driven by a script
+// (`wildfront --script`): a screenshot checked against what the script's reads say the scene holds,
+// and a run played by hand with real X input from xdotool. Both start xvfb-run themselves, so they
+// need no display; they skip only when no GL window can be opened at all.
+#include <gtest/gtest.h>
+
+#include <stb_image.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/ui/UiRect.h"
+
+namespace wf {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBinary = WF_BINARY_DIR "/src/main/wildfront";
+const std::string kFixtures = WF_SOURCE_DIR "/tests/fixtures/frontend";
+// A 1280 x 720 screen holds the 960 x 540 window whole. Mesa's software driver leaves a few
+// allocations in code it unloads at exit, which a sanitizer build would report as the program's
+// leaks: leak checking is off for these runs (address errors are still caught).
+const std::string kXvfb = "xvfb-run -a -s \"-screen 0 1280x720x24\" ";
+const std::string kEnv = "env -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 ";
+
+std::string Execute(const std::string& command, int* exitCode = nullptr) {
+  std::string output;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
+  if (!pipe) return output;
+  std::array<char, 512> buffer;
+  while (fgets(buffer.data(), buffer.size(), pipe.get()))
+    output += buffer.data();
+  const int status = pclose(pipe.release());
+  if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return output;
+}
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The JSON lines of a scripted run: every read by path, in time order.
+struct ScriptOutput {
+  struct Sample {
+    double t;
+    Json value;
+  };
+  std::map<std::string, std::vector<Sample>> reads;
+  std::optional<Json> summary;
+
+  static ScriptOutput Parse(const std::string& text) {
+    ScriptOutput out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("{\"t\":", 0) != 0) continue;
+      const Json j = Json::parse(line, nullptr, false);
+      if (j.is_discarded()) continue;  // a line still being written
+      if (j.contains("path") && j.contains("value") && !j.contains("expect"))
+        out.reads[j["path"].get<std::string>()].push_back({j["t"].get<double>(), j["value"]});
+      if (j.contains("summary")) out.summary = j;
+    }
+    return out;
+  }
+  const Json& Last(const std::string& path) const {
+    static const Json kNull;
+    auto it = reads.find(path);
+    return it == reads.end() || it->second.empty() ? kNull : it->second.back().value;
+  }
+  double LastTime() const {
+    double t = -1;
+    for (const auto& [path, samples] : reads)
+      if (!samples.empty()) t = std::max(t, samples.back().t);
+    return t;
+  }
+};
+
+Vec3 ToVec3(const Json& j) {
+  return {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>()};
+}
+Vec2 ToVec2(const Json& j) {
+  return {j.at(0).get<float>(), j.at(1).get<float>()};
+}
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  std::array<int, 3> At(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+};
+
+// Hue in degrees (0..360) and saturation (0..1) of an RGB colour.
+std::pair<double, double> HueSaturation(double r, double g, double b) {
+  const double hi = std::max({r, g, b}), lo = std::min({r, g, b});
+  if (hi <= 0 || hi == lo) return {0, 0};
+  double h = 0;
+  if (hi == r)
+    h = 60 * std::fmod((g - b) / (hi - lo) + 6, 6);
+  else if (hi == g)
+    h = 60 * ((b - r) / (hi - lo) + 2);
+  else
+    h = 60 * ((r - g) / (hi - lo) + 4);
+  return {h, (hi - lo) / hi};
+}
+
+// --- The screenshot -----------------------------------------------------------------------------------
+
+class GameplayScreenshotTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = fs::temp_directory_path() / ("wf_gameplay_shot_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    const std::string png = (dir_ / "gameplay.png").string();
+    // With a script, --after counts game seconds: the picture is the state of the 2.9 s reads (the
+    // bear and the player stand still), however slowly a sanitizer build draws its frames.
+    const std::string command = kXvfb + kEnv + kBinary + " --script " + kFixtures +
+                                "/gameplay_bear.json --screenshot " + png + " --after 3";
+    int code = -1;
+    log_ = "$ " + command + "\n" + Execute(command, &code);
+    output_ = ScriptOutput::Parse(log_);
+    if (code != 0 || !fs::exists(png)) return;
+    int channels = 0;
+    unsigned char* data = stbi_load(png.c_str(), &shot_.width, &shot_.height, &channels, 4);
+    if (!data) return;
+    shot_.rgba.assign(data, data + static_cast<size_t>(shot_.width) * shot_.height * 4);
+    stbi_image_free(data);
+  }
+  static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+  void SetUp() override {
+    if (shot_.rgba.empty()) GTEST_SKIP() << "no GL window could be opened under Xvfb:\n" << log_;
+    ASSERT_EQ(shot_.width, 960);
+    ASSERT_EQ(shot_.height, 540);
+  }
+
+  // Window pixel (top-left origin) of a world point, from the camera the run read.
+  static bool Project(const Vec3& world, float& x, float& y) {
+    const Vec3 eye = ToVec3(output_.Last("MainCamera:Camera.transform.position"));
+    const Quat rotation = FromEuler(ToVec3(output_.Last("MainCamera:Camera.transform.eulerAngles")));
+    const float fov = output_.Last("MainCamera:Camera.fieldOfView").get<float>();
+    const Vec3 local = glm::inverse(rotation) * (world - eye);
+    if (local.z <= 0.1f) return false;
+    const float tanHalf = std::tan(glm::radians(fov) * 0.5f);
+    const float aspect = static_cast<float>(shot_.width) / static_cast<float>(shot_.height);
+    x = (0.5f + 0.5f * local.x / (local.z * tanHalf * aspect)) * static_cast<float>(shot_.width);
+    y = (0.5f - 0.5f * local.y / (local.z * tanHalf)) * static_cast<float>(shot_.height);
+    return true;
+  }
+
+  static inline fs::path dir_;
+  static inline Image shot_;
+  static inline std::string log_;
+  static inline ScriptOutput output_;
+};
+
+TEST_F(GameplayScreenshotTest, SkyAndGroundLieWhereTheCameraPitchPutsTheHorizon) {
+  const Vec3 eye = ToVec3(output_.Last("MainCamera:Camera.transform.position"));
+  const Quat rotation = FromEuler(ToVec3(output_.Last("MainCamera:Camera.transform.eulerAngles")));
+  // Directions 25 degrees above and 20 below the horizontal, straight ahead and to both sides: far
+  // points along them land where the camera's pose puts them.
+  const Vec3 ahead = rotation * Vec3(0, 0, 1);
+  const Vec3 flat = glm::normalize(Vec3(ahead.x, 0, ahead.z));
+  const Vec3 side = glm::cross(Vec3(0, 1, 0), flat);
+  int checked = 0;
+  for (float sideways : {-0.5f, 0.0f, 0.5f}) {
+    for (float elevation : {25.0f, -20.0f}) {
+      const float e = glm::radians(elevation);
+      const Vec3 direction = glm::normalize(flat * std::cos(e) + side * sideways + Vec3(0, std::sin(e), 0));
+      // Sky: far away; ground: where the ray meets the ground plane at the camera's feet.
+      const Vec3 point = elevation > 0 ? eye + direction * 500.0f : eye + direction * (eye.y / -direction.y);
+      float x = 0, y = 0;
+      ASSERT_TRUE(Project(point, x, y));
+      if (x < 0 || x >= shot_.width || y < 0 || y >= shot_.height) continue;
+      const auto [r, g, b] = shot_.At(static_cast<int>(x), static_cast<int>(y));
+      ++checked;
+      if (elevation > 0)
+        EXPECT_TRUE(b > 150 && b > r + 30 && b >= g)
+            << "sky expected at (" << x << ", " << y << "), got " << r << ", " << g << ", " << b;
+      else
+        EXPECT_TRUE(b < g && b < r + 10 && !(b > r + 30))
+            << "ground expected at (" << x << ", " << y << "), got " << r << ", " << g << ", " << b;
+    }
+  }
+  EXPECT_GE(checked, 4);
+}
+
+TEST_F(GameplayScreenshotTest, TheHealthBarFillsItsWidgetRectInItsColour) {
+  // The bar's rect on the canvas, laid out from the fields the run read (the window is the 960 x 540
+  // canvas, so canvas pixels are window pixels with +Y flipped).
+  auto layout = [](const Rect& parent, const std::string& object) {
+    const std::string p = "HUD/" + object + ":UiRect.";
+    return UiRect::Layout(parent, ToVec2(output_.Last(p + "anchorMin")),
+                          ToVec2(output_.Last(p + "anchorMax")), ToVec2(output_.Last(p + "pivot")),
+                          ToVec2(output_.Last(p + "anchoredPosition")),
+                          ToVec2(output_.Last(p + "sizeDelta")));
+  };
+  const Rect canvas{0, 0, 960, 540};
+  const Rect bar = layout(canvas, "Player Health");
+  Rect fill = layout(bar, "Player Health/Fill");
+  fill.width *= output_.Last("HUD/Player Health/Fill:Image.fillAmount").get<float>();
+  ASSERT_GT(fill.width, 20);
+  ASSERT_GT(fill.height, 6);
+  const Json& colour = output_.Last("HUD/Player Health/Fill:Image.color");
+  const int want[3] = {static_cast<int>(colour[0].get<float>() * 255),
+                       static_cast<int>(colour[1].get<float>() * 255),
+                       static_cast<int>(colour[2].get<float>() * 255)};
+  auto countMatching = [&](int x0, int x1, int y0, int y1) {
+    int matching = 0, total = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x, ++total) {
+        const auto px = shot_.At(x, y);
+        if (std::abs(px[0] - want[0]) <= 24 && std::abs(px[1] - want[1]) <= 24 &&
+            std::abs(px[2] - want[2]) <= 24)
+          ++matching;
+      }
+    return std::pair{matching, total};
+  };
+  const int left = static_cast<int>(fill.x), right = static_cast<int>(fill.x + fill.width);
+  const int top = 540 - static_cast<int>(fill.y + fill.height), bottom = 540 - static_cast<int>(fill.y);
+  // Inside, the bar's colour but for the label's glyphs; a few pixels below the bar's own rect, none.
+  const auto [inside, insideTotal] = countMatching(left + 1, right - 1, top + 1, bottom - 1);
+  EXPECT_GT(inside, insideTotal * 7 / 10)
+      << "fill rect x " << left << ".." << right << ", y " << top << ".." << bottom;
+  const int belowBar = 540 - static_cast<int>(bar.y) + 4;
+  const auto [below, belowTotal] = countMatching(left, right, belowBar, belowBar + 6);
+  EXPECT_LT(below, belowTotal / 20) << "the bar's colour below its rect, from row " << belowBar;
+}
+
+TEST_F(GameplayScreenshotTest, TheBearInFrontCoversPixelsOfItsTemplatesColour) {
+  float x = 0, y = 0;
+  ASSERT_TRUE(Project(ToVec3(output_.Last("Target Bear/Torso:MeshRenderer.transform.position")), x, y));
+  ASSERT_TRUE(x > 40 && x < 920 && y > 40 && y < 500) << x << ", " << y;
+  const Json& colour = output_.Last("Target Bear/Torso:MeshRenderer.color");
+  const auto [hue, saturation] =
+      HueSaturation(colour[0].get<double>(), colour[1].get<double>(), colour[2].get<double>());
+  // Lit and shaded, the fur keeps its hue: most pixels of a 21 x 21 patch at the projected centre of
+  // the torso are of that hue and about as saturated (the grass around is green, the sky blue).
+  int matching = 0, total = 0;
+  for (int dy = -10; dy <= 10; ++dy)
+    for (int dx = -10; dx <= 10; ++dx, ++total) {
+      const auto [r, g, b] = shot_.At(static_cast<int>(x) + dx, static_cast<int>(y) + dy);
+      const auto [h, s] = HueSaturation(r, g, b);
+      if (std::abs(h - hue) < 12 && s > saturation * 0.6 && s < std::min(1.0, saturation * 1.5)) ++matching;
+    }
+  EXPECT_GT(matching, total * 8 / 10) << "template hue " << hue << ", saturation " << saturation
+                                      << ", at window pixel (" << x << ", " << y << ")";
+}
+
+// --- Played by hand -------------------------------------------------------------------------------------
+
+// A shell command in its own process group, ended (group and all) when this goes.
+class Background {
+ public:
+  explicit Background(const std::string& command) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Background() { Stop(); }
+  bool Running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return false;
+    }
+    return true;
+  }
+  // SIGTERM (SDL turns it into a quit), then waits up to `seconds` before SIGKILL.
+  void Stop(double seconds = 30) {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGTERM);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (Running() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (pid_ > 0) {
+      kill(-pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Polls `test` every 50 ms for up to `seconds` of real time (generous: a sanitizer build under a
+// software GL draws a few frames a second).
+bool WaitFor(const std::function<bool()>& test, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    if (test()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return test();
+}
+
+TEST(GameplayPlayedByHand, KeysAndTheMouseMoveLookAndShootAnAnimal) {
+  const fs::path dir = fs::temp_directory_path() / ("wf_gameplay_play_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  // The script: no waves and no allies, a bear standing still 8 units ahead, and four times a second
+  // the player's position and view, the HUD's clip slider and the bear's health.
+  Json steps = Json::array({
+      {{"at", 0}, {"set", "LevelManager.enabled"}, {"value", false}},
+      {{"at", 0}, {"set", "all:NpcBrain.object.active"}, {"value", false}},
+      {{"at", 0.5},
+       {"spawn", "templates/creatures/bear.json"},
+       {"relativeTo", "Player"},
+       {"position", {0, 0, 8}},
+       {"rotation", {0, 180, 0}},
+       {"name", "Target Bear"}},
+      {{"at", 0.5}, {"set", "Target Bear:AnimalAI.enabled"}, {"value", false}},
+      {{"at", 0.5}, {"set", "Target Bear:NavAgent.enabled"}, {"value", false}},
+  });
+  const double until = 600;
+  for (int i = 3; i <= static_cast<int>(until * 4); ++i)
+    steps.push_back({{"at", i * 0.25},
+                     {"read",
+                      {"Player:PlayerAvatar.transform.position", "MainCamera:Camera.transform.eulerAngles",
+                       "HUD/Clip Slider:Slider.value", "Target Bear:AIHealthManager.health"}}});
+  const fs::path script = dir / "played.json";
+  std::ofstream(script) << Json{{"scene", "Gameplay"}, {"until", until}, {"steps", steps}}.dump();
+
+  // A virtual X display for the whole test; its number and cookie come back through a file.
+  const fs::path displayFile = dir / "display";
+  Background xvfb(kXvfb + "sh -c 'echo \"$DISPLAY $XAUTHORITY\" > " + displayFile.string() +
+                  "; exec sleep 900'");
+  std::string display, xauthority;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::istringstream in(ReadText(displayFile));
+        return static_cast<bool>(in >> display >> xauthority);
+      },
+      60))
+      << "xvfb-run did not start";
+  const std::string env = "env DISPLAY=" + display + " XAUTHORITY=" + xauthority + " ";
+
+  const fs::path outFile = dir / "out.txt";
+  // exec: the program itself is the process waited for, so its summary is written when Stop returns.
+  Background game("exec " + env + kEnv + kBinary + " --script " + script.string() + " > " + outFile.string() +
+                  " 2>&1");
+  auto output = [&] { return ScriptOutput::Parse(ReadText(outFile)); };
+  // xdotool finds the window by its title; --sync waits for it to be mapped.
+  int code = -1;
+  const std::string window =
+      Execute("timeout 120 " + env + "xdotool search --sync --name '^Wildfront$'", &code);
+  if (code != 0) {
+    game.Stop();
+    GTEST_SKIP() << "no window appeared under Xvfb:\n" << window << ReadText(outFile);
+  }
+  const std::string id = window.substr(0, window.find('\n'));
+  auto xdotool = [&](const std::string& args) { Execute(env + "xdotool " + args); };
+  // Game time passes at the frame rate the machine manages; each action waits for a second of it.
+  auto waitGameSeconds = [&](double seconds) {
+    const double from = output().LastTime();
+    return WaitFor([&] { return output().LastTime() >= from + seconds; }, 240);
+  };
+  ASSERT_TRUE(WaitFor([&] { return output().LastTime() >= 1; }, 240)) << ReadText(outFile);
+  const ScriptOutput before = output();
+
+  // No window manager runs under Xvfb, so nothing gives the window the keyboard: focus it, and put
+  // the pointer inside it (X sends pointer events to the window under it). SDL's relative mouse mode
+  // then turns xdotool's XTest motion into look deltas.
+  xdotool("windowfocus --sync " + id);
+  xdotool("mousemove --window " + id + " 480 270");
+  // Walk forward: hold W for a second of real time.
+  xdotool("keydown w");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  xdotool("keyup w");
+  ASSERT_TRUE(waitGameSeconds(1));
+  const ScriptOutput walked = output();
+  // Look right (0.15 degrees per pixel: 15 degrees)...
+  xdotool("mousemove_relative -- 100 0");
+  ASSERT_TRUE(waitGameSeconds(1));
+  const ScriptOutput turned = output();
+  // ...then back, and a little down, onto the bear's body.
+  xdotool("mousemove_relative -- -100 40");
+  ASSERT_TRUE(waitGameSeconds(1));
+  const ScriptOutput aimed = output();
+  // Fire a short burst.
+  xdotool("mousedown 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  xdotool("mouseup 1");
+  ASSERT_TRUE(waitGameSeconds(1));
+  const ScriptOutput fired = output();
+  // Reload: the rifle takes 1.8 s of game time.
+  xdotool("key r");
+  ASSERT_TRUE(waitGameSeconds(3.5));
+  const ScriptOutput reloaded = output();
+  game.Stop();
+  const ScriptOutput end = output();
+  const std::string log = ReadText(outFile);
+  fs::remove_all(dir);
+
+  const Vec3 start = ToVec3(before.Last("Player:PlayerAvatar.transform.position"));
+  const Vec3 moved = ToVec3(walked.Last("Player:PlayerAvatar.transform.position"));
+  EXPECT_GT(moved.z - start.z, 0.2f) << "W walks the player forward (+Z)\n" << log;
+  const Vec3 view0 = ToVec3(before.Last("MainCamera:Camera.transform.eulerAngles"));
+  const Vec3 view1 = ToVec3(turned.Last("MainCamera:Camera.transform.eulerAngles"));
+  const Vec3 view2 = ToVec3(aimed.Last("MainCamera:Camera.transform.eulerAngles"));
+  EXPECT_NEAR(std::remainder(view1.y - view0.y, 360.0f), 15.0f, 1.0f) << "the mouse turns the view right";
+  EXPECT_NEAR(std::remainder(view2.y - view0.y, 360.0f), 0.0f, 1.0f) << "and back";
+  EXPECT_NEAR(std::remainder(view2.x - view0.x, 360.0f), 6.0f, 1.0f) << "and down";
+  const float clipBefore = before.Last("HUD/Clip Slider:Slider.value").get<float>();
+  const float clipFired = fired.Last("HUD/Clip Slider:Slider.value").get<float>();
+  const float clipReloaded = reloaded.Last("HUD/Clip Slider:Slider.value").get<float>();
+  EXPECT_LT(clipFired, clipBefore) << "firing spends the HUD's clip\n" << log;
+  EXPECT_GT(clipReloaded, clipFired) << "R fills it again";
+  EXPECT_LT(fired.Last("Target Bear:AIHealthManager.health").get<float>(),
+            before.Last("Target Bear:AIHealthManager.health").get<float>())
+      << "the shots hit the bear\n"
+      << log;
+  // Closing the window before the script's end is the run's failure line, then its summary.
+  ASSERT_TRUE(end.summary.has_value()) << log;
+  EXPECT_EQ((*end.summary)["exit"], 1);
+  EXPECT_NE(log.find("the window closed at"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace wf

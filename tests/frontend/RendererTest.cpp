@@ -1,0 +1,202 @@
+// The renderer in a real GL context (SDL's offscreen driver: Mesa through EGL) on a small scene built
+// in a real World: what lies outside the view is culled, what only pokes into it at an edge or the far
+// plane is still drawn, and the instances of one instanced draw each keep their own place and colour.
+// The GL part runs in a child process: Mesa leaves allocations behind at exit that a sanitizer build
+// would otherwise count as this binary's leaks.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "frontend/Renderer.h"
+#include "frontend/detail/Gl.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Transform.h"
+#include "platform/core/World.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+
+namespace wf {
+namespace {
+
+constexpr int kWidth = 320, kHeight = 180;
+
+struct Frame {
+  bool rendered = false;
+  RenderStats stats;
+  std::vector<unsigned char> rgba;  // top row first
+  std::string error;
+
+  std::array<int, 3> At(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * kWidth + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+};
+
+// The camera stands at the origin looking along +Z with a 60 degree vertical view at 16:9, far plane
+// at 50: at z = 10 the view spans x -10.26..10.26 and y -5.77..5.77.
+void BuildScene(World& world) {
+  SceneObject& eye = world.CreateObject("Main Camera");
+  eye.SetTag("MainCamera");
+  Camera& camera = eye.AddComponent<Camera>();
+  camera.fieldOfView = 60;
+  camera.farClipPlane = 50;
+  auto add = [&](const char* name, MeshShape shape, Vec3 position, float size, Color color) {
+    SceneObject& object = world.CreateObject(name);
+    object.transform().SetPosition(position);
+    MeshRenderer& renderer = object.AddComponent<MeshRenderer>();
+    renderer.shape = shape;
+    renderer.size = Vec3(size);
+    renderer.color = color;
+    renderer.emissive = true;
+  };
+  // One row of boxes: one instanced draw.
+  add("Red Box", MeshShape::Box, {-4, -3, 10}, 1.5f, {1, 0, 0, 1});
+  add("Green Box", MeshShape::Box, {0, -3, 10}, 1.5f, {0, 1, 0, 1});
+  add("Blue Box", MeshShape::Box, {4, -3, 10}, 1.5f, {0, 0, 1, 1});
+  // Centres just outside the view, edges inside it.
+  add("Right Edge", MeshShape::Sphere, {10.86f, 0, 10}, 2, {1, 0, 1, 1});
+  add("Left Edge", MeshShape::Sphere, {-10.86f, 0, 10}, 2, {1, 0, 0, 1});
+  add("Top Edge", MeshShape::Sphere, {0, 6.27f, 10}, 2, {1, 1, 0, 1});
+  add("Across The Far Plane", MeshShape::Sphere, {0, 0, 50.5f}, 2, {1, 1, 1, 1});
+  // Wholly outside.
+  add("Off To The Right", MeshShape::Sphere, {20, 0, 10}, 2, {1, 1, 1, 1});
+  add("Behind", MeshShape::Box, {0, 0, -10}, 2, {1, 1, 1, 1});
+  add("Beyond The Far Plane", MeshShape::Sphere, {0, 0, 60}, 2, {1, 1, 1, 1});
+}
+
+// In the child: one frame of the scene, into `out`.
+void RenderFrame(Frame& out) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    out.error = std::string("SDL video: ") + SDL_GetError();
+    return;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_Window* window = SDL_CreateWindow("test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+  if (!context || !gladLoadGL(reinterpret_cast<GLADloadfunc>(SDL_GL_GetProcAddress))) {
+    out.error = std::string("no GL 3.3 context: ") + SDL_GetError();
+    return;
+  }
+  Renderer renderer;
+  if (!renderer.Init(false, out.error) || !renderer.BindOffscreen(kWidth, kHeight)) {
+    out.error = "renderer: " + out.error;
+    return;
+  }
+  World world;
+  BuildScene(world);
+  world.Step(1.0f / 60);
+  out.stats = renderer.Render(world, kWidth, kHeight);
+  out.rgba = renderer.ReadPixels(kWidth, kHeight);
+  out.rendered = true;
+}
+
+// Runs RenderFrame in a child process and reads its result back through a pipe.
+Frame RenderInChild() {
+  Frame frame;
+  int fds[2];
+  if (pipe(fds) != 0) return frame;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    Frame result;
+    RenderFrame(result);
+    auto put = [&](const void* data, size_t size) {
+      const char* p = static_cast<const char*>(data);
+      while (size > 0) {
+        const ssize_t n = write(fds[1], p, size);
+        if (n <= 0) _exit(3);
+        p += n;
+        size -= static_cast<size_t>(n);
+      }
+    };
+    const size_t errorSize = result.error.size();
+    put(&result.rendered, sizeof result.rendered);
+    put(&result.stats, sizeof result.stats);
+    put(&errorSize, sizeof errorSize);
+    put(result.error.data(), errorSize);
+    put(result.rgba.data(), result.rgba.size());
+    close(fds[1]);
+    _exit(0);  // no exit handlers: Mesa's left-overs are not this test's leaks
+  }
+  close(fds[1]);
+  std::vector<char> bytes;
+  char buffer[65536];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  size_t at = 0;
+  auto get = [&](void* data, size_t size) {
+    if (at + size > bytes.size()) return false;
+    std::copy_n(bytes.data() + at, size, static_cast<char*>(data));
+    at += size;
+    return true;
+  };
+  size_t errorSize = 0;
+  if (!get(&frame.rendered, sizeof frame.rendered) || !get(&frame.stats, sizeof frame.stats) ||
+      !get(&errorSize, sizeof errorSize) || at + errorSize > bytes.size()) {
+    frame.rendered = false;
+    frame.error = "the child process sent nothing back (exit status " + std::to_string(status) + ")";
+    return frame;
+  }
+  frame.error.assign(bytes.data() + at, errorSize);
+  at += errorSize;
+  frame.rgba.assign(bytes.begin() + static_cast<ptrdiff_t>(at), bytes.end());
+  if (frame.rendered && frame.rgba.size() != static_cast<size_t>(kWidth) * kHeight * 4) {
+    frame.rendered = false;
+    frame.error = "the frame's pixels came back short";
+  }
+  return frame;
+}
+
+TEST(Renderer, CullsWhatLiesOutsideTheViewAndStillDrawsWhatPokesIntoItsEdges) {
+  const Frame frame = RenderInChild();
+  if (!frame.rendered && frame.error.find("no GL") != std::string::npos) GTEST_SKIP() << frame.error;
+  ASSERT_TRUE(frame.rendered) << frame.error;
+
+  EXPECT_EQ(frame.stats.meshes, 10);
+  EXPECT_EQ(frame.stats.culled, 3) << "off to the right, behind and beyond the far plane";
+  EXPECT_EQ(frame.stats.instances, 7) << "three boxes, three edge spheres and the one across the far plane";
+
+  struct Case {
+    const char* what;
+    int x, y;
+    bool (*matches)(int r, int g, int b);
+  };
+  const Case cases[] = {
+      {"the red box, first instance of the row", 98, 137,
+       [](int r, int g, int b) { return r > 200 && g < 60 && b < 60; }},
+      {"the green box, second instance", 160, 137,
+       [](int r, int g, int b) { return g > 200 && r < 60 && b < 60; }},
+      {"the blue box, third instance", 222, 137,
+       [](int r, int g, int b) { return b > 200 && r < 60 && g < 60; }},
+      {"the sphere across the right edge", kWidth - 2, 90,
+       [](int r, int g, int b) { return r > 200 && b > 200 && g < 60; }},
+      {"the sphere across the left edge", 1, 90,
+       [](int r, int g, int b) { return r > 200 && g < 60 && b < 60; }},
+      {"the sphere across the top edge", 160, 2,
+       [](int r, int g, int b) { return r > 200 && g > 200 && b < 60; }},
+      {"sky between them", 60, 40, [](int r, int g, int b) { return b > r + 30 && b > g && b > 150; }},
+  };
+  for (const Case& c : cases) {
+    const auto [r, g, b] = frame.At(c.x, c.y);
+    EXPECT_TRUE(c.matches(r, g, b)) << c.what << ": pixel (" << c.x << ", " << c.y << ") is " << r << ", "
+                                    << g << ", " << b;
+  }
+}
+
+}  // namespace
+}  // namespace wf
