@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Windows.h"
+
 namespace {
 
 const std::string kBinary = WF_BINARY_DIR "/src/main/wildfront";
@@ -84,7 +86,7 @@ class GameWindowTest : public testing::Test {
 
   void SetUp() override {
     if (shot_.rgba.empty())
-      GTEST_SKIP() << "no GL window could be opened, offscreen or under Xvfb:\n" << log_;
+      WF_SKIP_WITHOUT_WINDOW("no GL window could be opened, offscreen or under Xvfb:\n" << log_);
   }
 
   static inline std::filesystem::path dir_;

@@ -27,6 +27,7 @@
 #include "platform/core/Math.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/UiRect.h"
+#include "support/Windows.h"
 
 namespace wf {
 namespace {
@@ -150,7 +151,7 @@ class GameplayScreenshotTest : public testing::Test {
   static void TearDownTestSuite() { fs::remove_all(dir_); }
 
   void SetUp() override {
-    if (shot_.rgba.empty()) GTEST_SKIP() << "no GL window could be opened under Xvfb:\n" << log_;
+    if (shot_.rgba.empty()) WF_SKIP_WITHOUT_WINDOW("no GL window could be opened under Xvfb:\n" << log_);
     ASSERT_EQ(shot_.width, 960);
     ASSERT_EQ(shot_.height, 540);
   }
@@ -371,7 +372,7 @@ TEST(GameplayPlayedByHand, KeysAndTheMouseMoveLookAndShootAnAnimal) {
       Execute("timeout 120 " + env + "xdotool search --sync --name '^Wildfront$'", &code);
   if (code != 0) {
     game.Stop();
-    GTEST_SKIP() << "no window appeared under Xvfb:\n" << window << ReadText(outFile);
+    WF_SKIP_WITHOUT_WINDOW("no window appeared under Xvfb:\n" << window << ReadText(outFile));
   }
   const std::string id = window.substr(0, window.find('\n'));
   auto xdotool = [&](const std::string& args) { Execute(env + "xdotool " + args); };

@@ -22,6 +22,7 @@
 #include "platform/core/World.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "support/Windows.h"
 
 namespace wf {
 namespace {
@@ -164,7 +165,7 @@ Frame RenderInChild() {
 
 TEST(Renderer, CullsWhatLiesOutsideTheViewAndStillDrawsWhatPokesIntoItsEdges) {
   const Frame frame = RenderInChild();
-  if (!frame.rendered && frame.error.find("no GL") != std::string::npos) GTEST_SKIP() << frame.error;
+  if (!frame.rendered && frame.error.find("no GL") != std::string::npos) WF_SKIP_WITHOUT_WINDOW(frame.error);
   ASSERT_TRUE(frame.rendered) << frame.error;
 
   EXPECT_EQ(frame.stats.meshes, 10);
