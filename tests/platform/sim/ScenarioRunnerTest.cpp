@@ -1,6 +1,7 @@
 // The scenario runner end to end: scenario text in, a real scene loaded from a fixture file and stepped
 // frame by frame, JSON lines and an exit code out. SimProbe is a small component made for these tests.
 #include "platform/sim/ScenarioRunner.h"
+#include "support/ScenarioOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -73,31 +74,8 @@ namespace {
 
 const std::string kFixtures = WF_SOURCE_DIR "/tests/fixtures/sim";
 
-struct RunResult {
-  int code = -1;
-  std::vector<Json> lines;  // stdout, one JSON object per line
-  std::string err;
+struct RunResult : test::ScenarioOutput {
   std::unique_ptr<ScenarioRunner> runner;  // keeps the run's world for inspection
-
-  // The value of the read of `path` at game time `t`, or null when there was none.
-  Json ReadAt(double t, const std::string& path) const {
-    for (const Json& line : lines)
-      if (line.contains("path") && line["path"] == path && line.contains("value") &&
-          !line.contains("expect") && std::abs(line["t"].get<double>() - t) < 1e-6)
-        return line["value"];
-    return nullptr;
-  }
-  const Json* Find(const std::string& key) const {
-    for (const Json& line : lines)
-      if (line.contains(key)) return &line;
-    return nullptr;
-  }
-  std::string Dump() const {
-    std::string out;
-    for (const Json& line : lines)
-      out += line.dump() + "\n";
-    return out + err;
-  }
 };
 
 // Runs scenario text as if it were the file tests/fixtures/sim/inline.json.
@@ -107,13 +85,7 @@ RunResult RunScenario(const std::string& text, ScenarioOptions options = {}) {
   result.runner->LoadText(text, "inline.json", kFixtures);
   std::ostringstream out, err;
   result.code = result.runner->Run(out, err);
-  std::istringstream lines(out.str());
-  for (std::string line; std::getline(lines, line);) {
-    Json j = Json::parse(line, nullptr, false);
-    EXPECT_FALSE(j.is_discarded()) << "not a JSON line: " << line;
-    result.lines.push_back(j);
-  }
-  result.err = err.str();
+  result.Parse(out.str(), err.str());
   return result;
 }
 

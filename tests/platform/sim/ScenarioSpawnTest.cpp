@@ -9,43 +9,24 @@
 
 #include "platform/core/TypeRegistry.h"
 #include "platform/sim/ScenarioRunner.h"
+#include "support/ScenarioOutput.h"
 
 namespace wf {
 namespace {
 
 const std::string kFixtures = WF_SOURCE_DIR "/tests/fixtures/sim";
 
-struct SpawnRun {
-  int code = -1;
-  std::vector<Json> lines;
-  std::string err;
-  const Json* Read(const std::string& path) const {
-    for (const Json& line : lines)
-      if (line.contains("path") && line["path"] == path) return &line["value"];
-    return nullptr;
-  }
-  std::string Dump() const {
-    std::string out;
-    for (const Json& line : lines)
-      out += line.dump() + "\n";
-    return out + err;
-  }
-};
-
 // The fixture folder is the asset root, so "spawn_marker.json" names the template there.
-SpawnRun RunSteps(const std::string& steps) {
+test::ScenarioOutput RunSteps(const std::string& steps) {
   ScenarioOptions options;
   options.assetRoot = kFixtures;
   ScenarioRunner runner(options);
   runner.LoadText(R"({"scene": "ProbeScene.json", "until": 0.2, "steps": )" + steps + "}", "inline.json",
                   kFixtures);
   std::ostringstream out, err;
-  SpawnRun run;
+  test::ScenarioOutput run;
   run.code = runner.Run(out, err);
-  std::istringstream text(out.str());
-  for (std::string line; std::getline(text, line);)
-    run.lines.push_back(Json::parse(line));
-  run.err = err.str();
+  run.Parse(out.str(), err.str());
   return run;
 }
 
@@ -58,7 +39,7 @@ void ExpectNear(const Json* value, std::vector<float> expected, const std::strin
 
 TEST(ScenarioSpawn, PlacesATemplateInTheWorldOrInAnObjectsFrame) {
   // Beta stands at (1, 2, 3). The first marker turns a quarter to the right, so +Z in its frame is +X.
-  const SpawnRun run = RunSteps(R"([
+  const test::ScenarioOutput run = RunSteps(R"([
     {"at": 0, "spawn": "spawn_marker.json", "position": [1, 0, 2], "rotation": [0, 90, 0], "name": "Turned"},
     {"at": 0.1, "spawn": "spawn_marker.json", "relativeTo": "Turned", "position": [0, 0, 2], "name": "Ahead"},
     {"at": 0.1, "spawn": "spawn_marker.json", "relativeTo": "Beta", "position": [0, 1, 0]},
@@ -106,7 +87,7 @@ TEST(ScenarioSpawn, MistakesExitTwoNamingTheJsonPath) {
        "/steps/0/relativeTo: at t=0: no object 'Delta'"},
   };
   for (const Case& c : cases) {
-    const SpawnRun run = RunSteps(c.steps);
+    const test::ScenarioOutput run = RunSteps(c.steps);
     EXPECT_EQ(run.code, kScenarioBadInput) << c.name << "\n" << run.Dump();
     EXPECT_NE(run.err.find(c.where), std::string::npos) << c.name << ": expected '" << c.where << "' in\n"
                                                         << run.err;
