@@ -4,13 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Asset.h"
+#include "platform/core/Diagnostics.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
 #include "platform/kit/NpcDamage.h"
 #include "platform/kit/PlayerAvatar.h"
+#include "platform/kit/WeaponFx.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
@@ -32,6 +37,31 @@ void ExplosionSettings::Describe(Describer<ExplosionSettings>& d) {
   });
 }
 WF_REGISTER_STRUCT(ExplosionSettings)
+
+namespace {
+// The blast's look (the player's WeaponFx, when there is one) and its bang, which outlives the
+// exploding object on an object of its own.
+void ShowBlast(World& world, const Vec3& center, float radius) {
+  WeaponFx* fx = nullptr;
+  if (PlayerAvatar* player = world.FindObjectOfType<PlayerAvatar>(); player && player->weaponRoot)
+    fx = player->weaponRoot->GetComponent<WeaponFx>();
+  if (!fx) fx = world.FindObjectOfType<WeaponFx>();
+  if (fx) fx->SpawnBlast(center, radius);
+
+  world.GetSystem<AudioSystem>();  // makes the synthesised clips loadable
+  Diagnostics diagnostics;
+  std::shared_ptr<AudioClip> bang = world.assets().Load<AudioClip>("synth:explosion", diagnostics);
+  if (!bang) return;
+  SceneObject& sound = world.CreateObject("ExplosionSound");
+  sound.SetLayer(2);
+  sound.transform().SetPosition(center);
+  auto& source = sound.AddComponent<AudioSource>();
+  source.playOnAwake = false;
+  source.spatialBlend = 1;
+  source.PlayOneShot(bang);
+  world.Destroy(sound, bang->length() + 0.1f);
+}
+}  // namespace
 
 namespace Explosion {
 
@@ -104,6 +134,7 @@ ExplosionResult Detonate(World& world, const Vec3& center, const ExplosionSettin
       prop->ReceiveDamage(damageAt(v.distance));
       ++result.propsHit;
     }
+  ShowBlast(world, center, settings.radius);
   return result;
 }
 

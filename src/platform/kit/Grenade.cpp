@@ -85,15 +85,20 @@ void Grenade::Explode() {
   }
   bodiesPushed = static_cast<int>(pushed.size());
 
-  // The flash and the bang outlive the grenade on an object of their own.
+  // The fireball is the effects' (growing and fading); without them, a plain flash. The flash and the
+  // bang outlive the grenade on an object of their own.
+  WeaponFx* effects = fx ? fx.Get() : FindObjectOfType<WeaponFx>();
+  if (effects) effects->SpawnBlast(centre, blastRadius);
   SceneObject& blast = world().CreateObject("Explosion");
   blast.SetLayer(2);
   blast.transform().SetPosition(centre);
-  auto& flash = blast.AddComponent<MeshRenderer>();
-  flash.shape = MeshShape::Sphere;
-  flash.size = Vec3(blastRadius * 0.5f);
-  flash.color = Color{1, 0.6f, 0.2f, 1};
-  flash.emissive = true;
+  if (!effects) {
+    auto& flash = blast.AddComponent<MeshRenderer>();
+    flash.shape = MeshShape::Sphere;
+    flash.size = Vec3(blastRadius * 0.5f);
+    flash.color = Color{1, 0.6f, 0.2f, 1};
+    flash.emissive = true;
+  }
   if (explosionSound) {
     auto& source = blast.AddComponent<AudioSource>();
     source.spatialBlend = 1;

@@ -268,6 +268,9 @@ void WeaponItem::FireOneShot() {
   for (int i = 0; i < rays; ++i)
     CastRay(origin, Spread(forward, view.Up(), view.Right(), spread), range, static_cast<float>(damage),
             false);
+  // One flash per shot, however many rays (tracers) it has.
+  if (WeaponFx* fx = fx_.Get())
+    fx->SpawnMuzzleFlash(muzzleFlashPoint ? muzzleFlashPoint->position() : origin, forward, true);
   PlayClip(fireSound);
   Trigger("Fire");
 }
