@@ -490,6 +490,9 @@ int RunRenderBench(const RenderBenchOptions& options, std::ostream& out, std::os
   RenderStats stats;
   Crowd crowd;
   double inViewSum = 0;
+  // Time spent in Render before waiting for the GL: gathering, and on a software GL the vertex work
+  // and triangle binning too (the pixels are shaded by its worker threads, which Finish waits for).
+  double submitSum = 0;
   for (int i = 0; i < options.warmup + options.frames; ++i) {
     world.Step(1.0f / 60.0f);
     crowd = countCreatures();
@@ -497,9 +500,12 @@ int RunRenderBench(const RenderBenchOptions& options, std::ostream& out, std::os
     if (i >= options.warmup) inViewSum += crowd.inView;
     const Clock::time_point t0 = Clock::now();
     stats = renderer.Render(world, options.width, options.height);
+    const Clock::time_point submitted = Clock::now();
     renderer.Finish();
-    if (i >= options.warmup)
+    if (i >= options.warmup) {
       times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+      submitSum += std::chrono::duration<double, std::milli>(submitted - t0).count();
+    }
   }
   std::vector<double> sorted = times;
   std::sort(sorted.begin(), sorted.end());
@@ -518,6 +524,8 @@ int RunRenderBench(const RenderBenchOptions& options, std::ostream& out, std::os
                      crowd.alive, crowd.inView, inViewSum / static_cast<double>(times.size()));
   out << fmt::format("render: mean {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms\n",
                      sum / static_cast<double>(times.size()), sorted[p99], sorted.back());
+  out << fmt::format("render: mean {:.2f} ms of it before waiting for the GL\n",
+                     submitSum / static_cast<double>(times.size()));
   return 0;
 }
 

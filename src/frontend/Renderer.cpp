@@ -41,6 +41,12 @@ constexpr int kMaxLights = 8;
 // Primitives are drawn instanced: each instance brings its model matrix, normal matrix, colour and
 // look as attributes. The terrain draws with those attributes off, reading the constant values set
 // with glVertexAttrib* instead.
+//
+// Sun, sky/ground ambient and fog are worked out per vertex and only interpolated per pixel: on a
+// software GL the pixels are most of the frame, and on these smooth low-frequency shapes the
+// difference does not show. Local lights (lamps, muzzle flashes) fall off quickly, so they stay per
+// pixel, only in the programs for things they reach. No discard and no depth writes in the fragment
+// shader: early depth rejection must stay on.
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -49,26 +55,6 @@ layout(location = 6) in mat3 aNormalMatrix;  // 6..8
 layout(location = 9) in vec4 aColor;
 layout(location = 10) in float aMode;  // 0 lit, 1 emissive, 2 terrain
 uniform mat4 uViewProjection;
-out vec3 vWorldPosition;
-out vec3 vNormal;
-flat out vec4 vColor;
-flat out int vMode;
-void main() {
-  vec4 world = aModel * vec4(aPosition, 1.0);
-  vWorldPosition = world.xyz;
-  vNormal = aNormalMatrix * aNormal;
-  vColor = aColor;
-  vMode = int(aMode + 0.5);
-  gl_Position = uViewProjection * world;
-}
-)";
-
-const char* kMeshFragment = R"(
-in vec3 vWorldPosition;
-in vec3 vNormal;
-flat in vec4 vColor;
-flat in int vMode;
-out vec4 fragColor;
 uniform vec3 uCameraPosition;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
@@ -76,41 +62,73 @@ uniform vec3 uSkyColor;
 uniform vec3 uGroundColor;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
-uniform vec4 uLightPosition[8];   // xyz, w range
-uniform vec4 uLightColor[8];      // rgb * intensity, w: 0 point, 1 spot
-uniform vec4 uLightDirection[8];  // xyz forward, w cos of the half cone
+out vec4 vColor;  // lit by the sun and the sky, fogged
+#if LIGHT_COUNT > 0
+out vec3 vWorldPosition;
+out vec3 vNormal;
+out vec3 vBase;  // what local light multiplies: the base colour, faded by the fog (zero when emissive)
+#endif
 void main() {
-  vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
-  vec3 base = vColor.rgb;
-  if (vMode == 2) {
+  vec4 world = aModel * vec4(aPosition, 1.0);
+  vec3 n = normalize(aNormalMatrix * aNormal);
+  int mode = int(aMode + 0.5);
+  vec3 base = aColor.rgb;
+  if (mode == 2) {
     // Grass on the flats, earth and rock on slopes, a gentle large-scale variation against tiling.
-    float wave = sin(vWorldPosition.x * 0.13) * sin(vWorldPosition.z * 0.11) * 0.5 + 0.5;
+    float wave = sin(world.x * 0.13) * sin(world.z * 0.11) * 0.5 + 0.5;
     vec3 grass = mix(vec3(0.30, 0.47, 0.19), vec3(0.42, 0.53, 0.24), wave);
     vec3 rock = vec3(0.45, 0.40, 0.34);
     base = mix(rock, grass, smoothstep(0.70, 0.90, n.y));
   }
   vec3 color = base;
-  if (vMode != 1) {
+  if (mode != 1) {
     vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5) * 0.55;
-    vec3 light = ambient + uSunColor * max(dot(n, uToSun), 0.0);
-    for (int i = 0; i < LIGHT_COUNT; ++i) {
-      vec3 toLight = uLightPosition[i].xyz - vWorldPosition;
-      float dist = length(toLight);
-      vec3 l = toLight / max(dist, 1e-4);
-      float fall = clamp(1.0 - dist / uLightPosition[i].w, 0.0, 1.0);
-      fall *= fall;
-      if (uLightColor[i].w > 0.5) {
-        float cosAngle = dot(-l, uLightDirection[i].xyz);
-        fall *= smoothstep(uLightDirection[i].w, mix(uLightDirection[i].w, 1.0, 0.2), cosAngle);
-      }
-      light += uLightColor[i].rgb * max(dot(n, l), 0.0) * fall;
-    }
-    color = base * light;
+    color = base * (ambient + uSunColor * max(dot(n, uToSun), 0.0));
   }
-  float dist = length(vWorldPosition - uCameraPosition);
+  float dist = length(world.xyz - uCameraPosition);
   float fog = 1.0 - exp(-(dist * uFogDensity) * (dist * uFogDensity));
-  fragColor = vec4(mix(color, uFogColor, fog), vColor.a);
+  vColor = vec4(mix(color, uFogColor, fog), aColor.a);
+#if LIGHT_COUNT > 0
+  vWorldPosition = world.xyz;
+  vNormal = n;
+  vBase = mode == 1 ? vec3(0.0) : base * (1.0 - fog);
+#endif
+  gl_Position = uViewProjection * world;
+}
+)";
+
+const char* kMeshFragment = R"(
+in vec4 vColor;
+out vec4 fragColor;
+#if LIGHT_COUNT > 0
+in vec3 vWorldPosition;
+in vec3 vNormal;
+in vec3 vBase;
+uniform vec4 uLightPosition[8];   // xyz, w range
+uniform vec4 uLightColor[8];      // rgb * intensity, w: 0 point, 1 spot
+uniform vec4 uLightDirection[8];  // xyz forward, w cos of the half cone
+#endif
+void main() {
+  vec3 color = vColor.rgb;
+#if LIGHT_COUNT > 0
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 light = vec3(0.0);
+  for (int i = 0; i < LIGHT_COUNT; ++i) {
+    vec3 toLight = uLightPosition[i].xyz - vWorldPosition;
+    float dist = length(toLight);
+    vec3 l = toLight / max(dist, 1e-4);
+    float fall = clamp(1.0 - dist / uLightPosition[i].w, 0.0, 1.0);
+    fall *= fall;
+    if (uLightColor[i].w > 0.5) {
+      float cosAngle = dot(-l, uLightDirection[i].xyz);
+      fall *= smoothstep(uLightDirection[i].w, mix(uLightDirection[i].w, 1.0, 0.2), cosAngle);
+    }
+    light += uLightColor[i].rgb * max(dot(n, l), 0.0) * fall;
+  }
+  color += vBase * light;
+#endif
+  fragColor = vec4(color, vColor.a);
 }
 )";
 
@@ -139,7 +157,8 @@ uniform vec3 uSunColor;
 void main() {
   vec3 ray = normalize(vRay);
   float up = ray.y;
-  vec3 color = mix(uFogColor, uZenithColor, pow(clamp(up, 0.0, 1.0), 0.45));
+  // A square root bends the gradient nearly as a power of 0.45 would, for a fraction of its cost.
+  vec3 color = mix(uFogColor, uZenithColor, sqrt(clamp(up, 0.0, 1.0)));
   // Below the horizon the haze thickens slightly, so the ground's far edge melts into it.
   color = mix(color, uFogColor * 0.92, clamp(-up * 4.0, 0.0, 1.0));
   float sun = max(dot(ray, uToSun), 0.0);
@@ -353,8 +372,9 @@ struct MeshDraw {
 };
 
 // Each shape has a full mesh and cheaper ones for when it covers few pixels: on a sphere 60 px across
-// the 12-slice outline strays from the circle by about a pixel, on one 20 px across the 8-slice one
-// by less. Small things are most of a landscape's triangles.
+// the 12-slice outline strays from the circle by about a pixel, on one 20 px across the 6-slice one
+// by about as much. Small things are most of a landscape's triangles. Sphere stacks stay even, so a
+// ring lies on the equator and the outline keeps its full width.
 enum MeshIndex {
   kBox,
   kSphere,
@@ -369,8 +389,23 @@ enum MeshIndex {
   kPlane,
   kMeshCount
 };
-constexpr float kMediumDetailPixels = 30;  // projected radius in pixels below which the medium mesh is used
-constexpr float kLowDetailPixels = 10;     // and below which the low one
+constexpr float kMediumDetailPixels =
+    30;  // projected round radius in pixels below which the medium mesh is used
+constexpr float kLowDetailPixels = 10;  // and below which the low one
+
+// The mesh for a round shape by how big its curve looks: the facets' error is a share of the radius
+// of the round part (a sphere's largest half-axis, a cylinder's or cone's cross-section), not of the
+// whole bounding sphere, which a tall thin trunk makes far too large.
+int DetailedMesh(int shape, const Mat4& model, float distance, float pixelsPerUnitAtOne) {
+  if (shape != kSphere && shape != kCylinder && shape != kCone) return shape;
+  const float x = glm::length(Vec3(model[0])), z = glm::length(Vec3(model[2]));
+  float round = std::max(x, z);
+  if (shape == kSphere) round = std::max(round, glm::length(Vec3(model[1])));
+  const float pixels = 0.5f * round * pixelsPerUnitAtOne / std::max(distance, 1e-3f);
+  if (pixels < kLowDetailPixels) return shape + 2;
+  if (pixels < kMediumDetailPixels) return shape + 1;
+  return shape;
+}
 
 // The six planes of a view-projection (each (n, d) with n pointing inside, n unit length), from the
 // rows of the matrix (Gribb and Hartmann).
@@ -423,14 +458,7 @@ bool AddDraw(int shape, const Mat4& model, const Color& color, bool emissive, co
   const Vec3 centre(model[3]);
   if (!view.frustum.Touches(centre, radius)) return false;
   const float distance = glm::length(centre - view.eye);
-  int mesh = shape;
-  if (shape == kSphere || shape == kCylinder || shape == kCone) {
-    const float pixels = radius * view.pixelsPerUnitAtOne / std::max(distance, 1e-3f);
-    if (pixels < kLowDetailPixels)
-      mesh = shape + 2;
-    else if (pixels < kMediumDetailPixels)
-      mesh = shape + 1;
-  }
+  const int mesh = DetailedMesh(shape, model, distance, view.pixelsPerUnitAtOne);
   out.push_back({mesh, model, color, emissive, distance, emissive ? 0 : view.LightsFor(centre, radius)});
   return true;
 }
@@ -704,14 +732,14 @@ bool Renderer::Init(bool gles, std::string& error) {
 
   m.meshes[kBox].Upload(MakeBoxMesh());
   m.meshes[kSphere].Upload(MakeSphereMesh());
-  m.meshes[kSphereMedium].Upload(MakeSphereMesh(12, 8));
-  m.meshes[kSphereLow].Upload(MakeSphereMesh(8, 5));
+  m.meshes[kSphereMedium].Upload(MakeSphereMesh(12, 6));
+  m.meshes[kSphereLow].Upload(MakeSphereMesh(6, 4));
   m.meshes[kCylinder].Upload(MakeCylinderMesh());
   m.meshes[kCylinderMedium].Upload(MakeCylinderMesh(12));
-  m.meshes[kCylinderLow].Upload(MakeCylinderMesh(8));
+  m.meshes[kCylinderLow].Upload(MakeCylinderMesh(6));
   m.meshes[kCone].Upload(MakeConeMesh());
   m.meshes[kConeMedium].Upload(MakeConeMesh(12));
-  m.meshes[kConeLow].Upload(MakeConeMesh(8));
+  m.meshes[kConeLow].Upload(MakeConeMesh(6));
   m.meshes[kPlane].Upload(MakePlaneMesh());
   glGenBuffers(1, &m.instanceVbo);
   glGenVertexArrays(1, &m.emptyVao);

@@ -1,6 +1,7 @@
 // The renderer in a real GL context (SDL's offscreen driver: Mesa through EGL) on a small scene built
 // in a real World: what lies outside the view is culled, what only pokes into it at an edge or the far
-// plane is still drawn, and the instances of one instanced draw each keep their own place and colour.
+// plane is still drawn, the instances of one instanced draw each keep their own place and colour, and
+// round shapes keep their outline at whatever level of detail their size on screen picks.
 // The GL part runs in a child process: Mesa leaves allocations behind at exit that a sanitizer build
 // would otherwise count as this binary's leaks.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,8 +75,8 @@ void BuildScene(World& world) {
   add("Beyond The Far Plane", MeshShape::Sphere, {0, 0, 60}, 2, {1, 1, 1, 1});
 }
 
-// In the child: one frame of the scene, into `out`.
-void RenderFrame(Frame& out) {
+// In the child: one frame of the scene `build` makes, into `out`.
+void RenderFrame(Frame& out, const std::function<void(World&)>& build) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     out.error = std::string("SDL video: ") + SDL_GetError();
@@ -96,7 +98,7 @@ void RenderFrame(Frame& out) {
     return;
   }
   World world;
-  BuildScene(world);
+  build(world);
   world.Step(1.0f / 60);
   out.stats = renderer.Render(world, kWidth, kHeight);
   out.rgba = renderer.ReadPixels(kWidth, kHeight);
@@ -104,7 +106,7 @@ void RenderFrame(Frame& out) {
 }
 
 // Runs RenderFrame in a child process and reads its result back through a pipe.
-Frame RenderInChild() {
+Frame RenderInChild(const std::function<void(World&)>& build = BuildScene) {
   Frame frame;
   int fds[2];
   if (pipe(fds) != 0) return frame;
@@ -112,7 +114,7 @@ Frame RenderInChild() {
   if (child == 0) {
     close(fds[0]);
     Frame result;
-    RenderFrame(result);
+    RenderFrame(result, build);
     auto put = [&](const void* data, size_t size) {
       const char* p = static_cast<const char*>(data);
       while (size > 0) {
@@ -196,6 +198,87 @@ TEST(Renderer, CullsWhatLiesOutsideTheViewAndStillDrawsWhatPokesIntoItsEdges) {
     const auto [r, g, b] = frame.At(c.x, c.y);
     EXPECT_TRUE(c.matches(r, g, b)) << c.what << ": pixel (" << c.x << ", " << c.y << ") is " << r << ", "
                                     << g << ", " << b;
+  }
+}
+
+// One round shape straight ahead of the camera, red and unlit on the sky; the camera as in BuildScene
+// but with the far plane at 200, so fog barely tints it.
+struct RoundCase {
+  const char* what;
+  MeshShape shape;
+  float pixels;    // the round part's radius on screen, as the renderer reckons it for the level of detail
+  float height;    // of a cylinder, in units (a sphere is round all over)
+  float distance;  // from the eye to the shape's centre
+  float yaw;       // degrees about +Y: turns a coarse ring's corners away from the sides
+};
+
+constexpr float kFocalPixels = (kHeight * 0.5f) / 0.57735027f;  // over tan(30 degrees)
+
+// The outline's half-width on the middle row: the tangents from the eye to the circle of radius r
+// at distance d, projected.
+float IdealHalfWidth(float radius, float distance) {
+  return kFocalPixels * radius / std::sqrt(distance * distance - radius * radius);
+}
+
+TEST(Renderer, RoundShapesKeepTheirOutlineAtEveryLevelOfDetail) {
+  // Each level at the top of its band (a radius just under 30 px picks medium, under 10 px low), where
+  // its facets stray furthest, and amid the band below; the trunk is the trap, its bounding sphere
+  // large but its curve small.
+  const RoundCase cases[] = {
+      {"a big sphere (full detail)", MeshShape::Sphere, 70, 0, 20, 0},
+      {"a sphere at the top of medium detail", MeshShape::Sphere, 29.5f, 0, 20, 0},
+      {"a sphere amid medium detail", MeshShape::Sphere, 20, 0, 20, 30},
+      {"a sphere at the top of low detail", MeshShape::Sphere, 9.8f, 0, 20, 0},
+      {"a small far sphere", MeshShape::Sphere, 4, 0, 40, 0},
+      {"a wide drum (full detail)", MeshShape::Cylinder, 70, 4, 20, 0},
+      {"a drum at the top of medium detail", MeshShape::Cylinder, 29.5f, 3, 20, 0},
+      {"a drum amid medium detail", MeshShape::Cylinder, 20, 3, 20, 30},
+      {"a trunk at the top of low detail", MeshShape::Cylinder, 9.8f, 6, 12, 30},
+  };
+  for (const RoundCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Frame frame = RenderInChild([&](World& world) {
+      SceneObject& eye = world.CreateObject("Main Camera");
+      eye.SetTag("MainCamera");
+      Camera& camera = eye.AddComponent<Camera>();
+      camera.fieldOfView = 60;
+      camera.farClipPlane = 200;
+      SceneObject& object = world.CreateObject("Shape");
+      object.transform().SetPosition({0, 0, c.distance});
+      object.transform().SetRotation(glm::angleAxis(glm::radians(c.yaw), Vec3{0, 1, 0}));
+      MeshRenderer& renderer = object.AddComponent<MeshRenderer>();
+      renderer.shape = c.shape;
+      const float diameter = 2 * c.pixels * c.distance / kFocalPixels;
+      renderer.size = Vec3(diameter, c.shape == MeshShape::Sphere ? diameter : c.height, diameter);
+      renderer.color = {1, 0, 0, 1};
+      renderer.emissive = true;
+    });
+    if (!frame.rendered && frame.error.find("no GL") != std::string::npos)
+      WF_SKIP_WITHOUT_WINDOW(frame.error);
+    ASSERT_TRUE(frame.rendered) << frame.error;
+    ASSERT_EQ(frame.stats.instances, 1);
+    auto red = [&](int x, int y) {
+      const auto [r, g, b] = frame.At(x, y);
+      return r > 200 && g < 80 && b < 80;
+    };
+    // The middle row and column of the picture cross the shape's centre.
+    int left = kWidth, right = -1, top = kHeight, bottom = -1;
+    for (int x = 0; x < kWidth; ++x)
+      if (red(x, kHeight / 2)) left = std::min(left, x), right = std::max(right, x);
+    for (int y = 0; y < kHeight; ++y)
+      if (red(kWidth / 2, y)) top = std::min(top, y), bottom = std::max(bottom, y);
+    ASSERT_GE(right, left) << "the shape is not on the middle row";
+    // A pixel and a half each side: the facets of the level picked may cut about a pixel into the
+    // curve, and the outline lands on whole pixels.
+    const float radius = c.pixels * c.distance / kFocalPixels;
+    const float halfWidth = 0.5f * static_cast<float>(right - left + 1);
+    EXPECT_NEAR(halfWidth, IdealHalfWidth(radius, c.distance), 1.5f);
+    EXPECT_NEAR(0.5f * static_cast<float>(left + right + 1), kWidth * 0.5f, 1.0f) << "lopsided outline";
+    if (c.shape == MeshShape::Sphere) {
+      ASSERT_GE(bottom, top);
+      EXPECT_NEAR(0.5f * static_cast<float>(bottom - top + 1), IdealHalfWidth(radius, c.distance), 1.5f)
+          << "height on the middle column";
+    }
   }
 }
 
