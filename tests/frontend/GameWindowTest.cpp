@@ -1,10 +1,8 @@
 // The real program in a real window: `wildfront --screenshot` on a small fixture scene (a known
 // camera, boxes in front of it, a terrain ground, UI widgets at known rects), with the PNG decoded and
 // its pixels checked against what the scene holds. Runs under SDL's offscreen driver (EGL, no X) and
-// falls back to Xvfb; skips only when neither can make a GL window.
+// falls back to Xvfb; skips only when neither can make a GL window (in CI that fails instead).
 #include <gtest/gtest.h>
-
-#include <stb_image.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Screenshot.h"
 #include "support/Windows.h"
 
 namespace {
@@ -44,15 +43,6 @@ ProgramRun Execute(const std::string& command) {
   return run;
 }
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
-  std::array<int, 3> At(int x, int y) const {
-    const size_t i = (static_cast<size_t>(y) * width + x) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2]};
-  }
-};
-
 class GameWindowTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -74,11 +64,7 @@ class GameWindowTest : public testing::Test {
       const ProgramRun run = Execute(prefix + kBinary + args);
       log_ += run.output;
       if (run.exitCode != 0 || !std::filesystem::exists(png)) continue;
-      int channels = 0;
-      unsigned char* data = stbi_load(png.c_str(), &shot_.width, &shot_.height, &channels, 4);
-      if (!data) continue;
-      shot_.rgba.assign(data, data + static_cast<size_t>(shot_.width) * shot_.height * 4);
-      stbi_image_free(data);
+      if (!shot_.Load(png)) continue;
       return;
     }
   }
@@ -90,7 +76,7 @@ class GameWindowTest : public testing::Test {
   }
 
   static inline std::filesystem::path dir_;
-  static inline Image shot_;
+  static inline wf::test::Screenshot shot_;
   static inline std::string log_;
 };
 

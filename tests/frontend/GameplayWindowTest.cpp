@@ -1,10 +1,8 @@
 // The real program on the Gameplay scene in a real X window (Xvfb), driven by a script
 // (`wildfront --script`): a screenshot checked against what the script's reads say the scene holds,
 // and a run played by hand with real X input from xdotool. Both start xvfb-run themselves, so they
-// need no display; they skip only when no GL window can be opened at all.
+// need no display; they skip only when no GL window can be opened at all (in CI that fails instead).
 #include <gtest/gtest.h>
-
-#include <stb_image.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -27,6 +25,7 @@
 #include "platform/core/Math.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/UiRect.h"
+#include "support/Screenshot.h"
 #include "support/Windows.h"
 
 namespace wf {
@@ -103,15 +102,6 @@ Vec2 ToVec2(const Json& j) {
   return {j.at(0).get<float>(), j.at(1).get<float>()};
 }
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
-  std::array<int, 3> At(int x, int y) const {
-    const size_t i = (static_cast<size_t>(y) * width + x) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2]};
-  }
-};
-
 // Hue in degrees (0..360) and saturation (0..1) of an RGB colour.
 std::pair<double, double> HueSaturation(double r, double g, double b) {
   const double hi = std::max({r, g, b}), lo = std::min({r, g, b});
@@ -142,11 +132,7 @@ class GameplayScreenshotTest : public testing::Test {
     log_ = "$ " + command + "\n" + Execute(command, &code);
     output_ = ScriptOutput::Parse(log_);
     if (code != 0 || !fs::exists(png)) return;
-    int channels = 0;
-    unsigned char* data = stbi_load(png.c_str(), &shot_.width, &shot_.height, &channels, 4);
-    if (!data) return;
-    shot_.rgba.assign(data, data + static_cast<size_t>(shot_.width) * shot_.height * 4);
-    stbi_image_free(data);
+    if (!shot_.Load(png)) return;
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -171,7 +157,7 @@ class GameplayScreenshotTest : public testing::Test {
   }
 
   static inline fs::path dir_;
-  static inline Image shot_;
+  static inline test::Screenshot shot_;
   static inline std::string log_;
   static inline ScriptOutput output_;
 };
