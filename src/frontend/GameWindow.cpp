@@ -97,6 +97,22 @@ class GlWindow {
   bool videoStarted_ = false;
 };
 
+// Opens the window and starts the renderer in its GL context; false, with the reason on `err`, when
+// either cannot be done.
+bool OpenRenderer(GlWindow& window, Renderer& renderer, int width, int height, Uint32 flags,
+                  std::ostream& err) {
+  std::string error;
+  if (!window.Open(width, height, flags, error)) {
+    err << "wildfront: " << error << '\n';
+    return false;
+  }
+  if (!renderer.Init(window.gles(), error)) {
+    err << "wildfront: the renderer did not start: " << error << '\n';
+    return false;
+  }
+  return true;
+}
+
 bool InstallPreferences(World& world, const std::string& prefsPath, bool inMemory, std::ostream& err) {
   try {
     if (inMemory)
@@ -168,17 +184,9 @@ std::string PlayScene(const SceneManager& scenes) {
 
 int RunWindowed(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   GlWindow window;
-  std::string error;
-  const Uint32 flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  if (!window.Open(options.width, options.height, flags, error)) {
-    err << "wildfront: " << error << '\n';
-    return kNoWindow;
-  }
   Renderer renderer;
-  if (!renderer.Init(window.gles(), error)) {
-    err << "wildfront: the renderer did not start: " << error << '\n';
-    return kNoWindow;
-  }
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!OpenRenderer(window, renderer, options.width, options.height, flags, err)) return kNoWindow;
   if (!renderer.warning().empty()) err << "wildfront: " << renderer.warning() << '\n';
 
   int drawableWidth = 0, drawableHeight = 0;
@@ -379,6 +387,7 @@ int RunWindowed(const PlayOptions& options, std::ostream& out, std::ostream& err
         script ? world.time().time : std::chrono::duration<double>(Clock::now() - start).count();
     if (!options.screenshotPath.empty() && shownAfter >= options.screenshotAfter) {
       const std::vector<unsigned char> pixels = renderer.ReadPixels(drawableWidth, drawableHeight);
+      std::string error;
       if (!WritePng(options.screenshotPath, drawableWidth, drawableHeight, pixels, error)) {
         err << "wildfront: " << error << '\n';
         return 2;
@@ -409,16 +418,8 @@ int RunRenderBench(const RenderBenchOptions& options, std::ostream& out, std::os
   // With no display the offscreen driver renders through EGL, so the benchmark runs anywhere.
   if (!DisplayAvailable()) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   GlWindow window;
-  std::string error;
-  if (!window.Open(64, 64, SDL_WINDOW_HIDDEN, error)) {
-    err << "wildfront: " << error << '\n';
-    return kNoWindow;
-  }
   Renderer renderer;
-  if (!renderer.Init(window.gles(), error)) {
-    err << "wildfront: the renderer did not start: " << error << '\n';
-    return kNoWindow;
-  }
+  if (!OpenRenderer(window, renderer, 64, 64, SDL_WINDOW_HIDDEN, err)) return kNoWindow;
   if (!renderer.BindOffscreen(options.width, options.height)) {
     err << "wildfront: no offscreen target of " << options.width << " x " << options.height << '\n';
     return 2;

@@ -230,7 +230,7 @@ SceneObject& World::CreateObject(std::string name, SceneObject& parent) {
   SceneObject& object = NewObject(std::move(name), nullptr, true);
   object.transform().SetParent(&parent.transform(), false);
   object.constructing_ = false;
-  if (!object.underConstruction()) NoteFindable(object);
+  if (!object.underConstruction()) NoteFindable({&object});
   RefreshSubtree(object);
   return object;
 }
@@ -262,7 +262,7 @@ World::BusyScope::~BusyScope() {
 void World::ActivateObject(SceneObject& root) {
   BusyScope busy(*this);
   root.constructing_ = false;
-  NoteFindable(root);
+  NoteFindable({&root});
   RefreshSubtree(root);
 }
 
@@ -279,18 +279,7 @@ void World::ActivateObjects(const std::vector<SceneObject*>& roots) {
     root->constructing_ = false;
     live.emplace_back(root);
   }
-  std::vector<Component*> appeared;
-  for (SceneObject* root : roots) {
-    std::vector<SceneObject*> subtree;
-    root->CollectSubtree(subtree);
-    for (SceneObject* o : subtree)
-      for (const auto& c : o->components_)
-        appeared.push_back(c.get());
-  }
-  std::stable_sort(appeared.begin(), appeared.end(), [](const Component* a, const Component* b) {
-    return a->object_->index_ < b->object_->index_;
-  });
-  NoteFindable(appeared);
+  NoteFindable(roots);
   // Every root counts as active before the first Awake runs, so each can find the others.
   for (SceneObject* root : roots)
     RecomputeActive(*root);
@@ -500,9 +489,10 @@ void World::NoteFindable(const std::vector<Component*>& appeared) {
   }
 }
 
-void World::NoteFindable(SceneObject& root) {
+void World::NoteFindable(const std::vector<SceneObject*>& roots) {
   std::vector<SceneObject*> subtree;
-  root.CollectSubtree(subtree);
+  for (SceneObject* root : roots)
+    root->CollectSubtree(subtree);
   std::stable_sort(subtree.begin(), subtree.end(),
                    [](const SceneObject* a, const SceneObject* b) { return a->index_ < b->index_; });
   std::vector<Component*> appeared;

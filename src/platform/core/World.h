@@ -250,7 +250,7 @@ class World {
                                                 bool (*matches)(const Component&)) const;
   // `appeared`: components that just became findable, in creation order.
   void NoteFindable(const std::vector<Component*>& appeared);
-  void NoteFindable(SceneObject& root);
+  void NoteFindable(const std::vector<SceneObject*>& roots);  // with all below them
   // Drops the components of objects marked destroyed, or one destroyed component.
   void ForgetDestroyed(const std::vector<SceneObject*>& subtree);
   void ForgetDestroyed(Component& component);
