@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -414,6 +415,17 @@ int RunWindowed(const PlayOptions& options, std::ostream& out, std::ostream& err
   return 0;
 }
 
+namespace {
+
+// The process's processor time so far, all threads.
+double ProcessorMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+}  // namespace
+
 int RunRenderBench(const RenderBenchOptions& options, std::ostream& out, std::ostream& err) {
   // With no display the offscreen driver renders through EGL, so the benchmark runs anywhere.
   if (!DisplayAvailable()) setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -494,16 +506,21 @@ int RunRenderBench(const RenderBenchOptions& options, std::ostream& out, std::os
   // Time spent in Render before waiting for the GL: gathering, and on a software GL the vertex work
   // and triangle binning too (the pixels are shaded by its worker threads, which Finish waits for).
   double submitSum = 0;
+  // Processor time of every thread (this one and the GL's workers) over Render and Finish: on a
+  // machine with fewer cores the frame cannot take less than this shared among them.
+  double processorSum = 0;
   for (int i = 0; i < options.warmup + options.frames; ++i) {
     world.Step(1.0f / 60.0f);
     crowd = countCreatures();
     faceCrowd(crowd);
     if (i >= options.warmup) inViewSum += crowd.inView;
     const Clock::time_point t0 = Clock::now();
+    const double processor0 = ProcessorMilliseconds();
     stats = renderer.Render(world, options.width, options.height);
     const Clock::time_point submitted = Clock::now();
     renderer.Finish();
     if (i >= options.warmup) {
+      processorSum += ProcessorMilliseconds() - processor0;
       times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
       submitSum += std::chrono::duration<double, std::milli>(submitted - t0).count();
     }
@@ -521,12 +538,15 @@ int RunRenderBench(const RenderBenchOptions& options, std::ostream& out, std::os
                      stats.drawCalls, stats.uiTriangles);
   out << fmt::format("render: {} primitives drawn, {} primitives and terrain chunks outside the view\n",
                      stats.instances, stats.culled);
+  out << fmt::format("render: {} terrain triangles drawn\n", stats.terrainTriangles);
   out << fmt::format("render: {} creatures alive, {} of them in view ({:.1f} in view on average), Hard\n",
                      crowd.alive, crowd.inView, inViewSum / static_cast<double>(times.size()));
   out << fmt::format("render: mean {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms\n",
                      sum / static_cast<double>(times.size()), sorted[p99], sorted.back());
   out << fmt::format("render: mean {:.2f} ms of it before waiting for the GL\n",
                      submitSum / static_cast<double>(times.size()));
+  out << fmt::format("render: {:.2f} ms of processor time per frame, all threads\n",
+                     processorSum / static_cast<double>(times.size()));
   return 0;
 }
 

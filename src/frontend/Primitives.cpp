@@ -125,6 +125,29 @@ MeshData MakePlaneMesh() {
   return mesh;
 }
 
+MeshData MakeSilhouetteMesh(int corners) {
+  MeshData mesh;
+  const Vec3 normal{0, 0, 1};
+  if (corners <= 3) {
+    AddVertex(mesh, {-0.5f, -0.5f, 0}, normal);
+    AddVertex(mesh, {0.5f, -0.5f, 0}, normal);
+    AddVertex(mesh, {0, 0.5f, 0}, normal);
+  } else if (corners == 4) {
+    for (const Vec3& p :
+         {Vec3{-0.5f, -0.5f, 0}, Vec3{0.5f, -0.5f, 0}, Vec3{0.5f, 0.5f, 0}, Vec3{-0.5f, 0.5f, 0}})
+      AddVertex(mesh, p, normal);
+  } else {
+    for (int i = 0; i < corners; ++i) {
+      const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(corners);
+      AddVertex(mesh, {0.5f * std::cos(a), 0.5f * std::sin(a), 0}, normal);
+    }
+  }
+  // A fan, counter-clockwise seen from +Z.
+  for (uint32_t i = 1; i + 1 < mesh.positions.size(); ++i)
+    AddTriangle(mesh, 0, i, i + 1);
+  return mesh;
+}
+
 std::vector<Vec3> SmoothNormals(const std::vector<Vec3>& positions, const std::vector<uint32_t>& indices) {
   std::vector<Vec3> normals(positions.size(), Vec3{0});
   for (size_t i = 0; i + 2 < indices.size(); i += 3) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_inverse.hpp>
@@ -17,6 +18,8 @@
 #include "frontend/CreaturePoser.h"
 #include "frontend/FontAtlas.h"
 #include "frontend/Primitives.h"
+#include "frontend/SkyGrid.h"
+#include "frontend/TerrainMesh.h"
 #include "frontend/detail/Gl.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
@@ -53,7 +56,7 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in mat4 aModel;         // 2..5
 layout(location = 6) in mat3 aNormalMatrix;  // 6..8
 layout(location = 9) in vec4 aColor;
-layout(location = 10) in float aMode;  // 0 lit, 1 emissive, 2 terrain
+layout(location = 10) in float aMode;  // 0 lit, 1 emissive, 2 terrain; 3 and 4 those of a silhouette
 uniform mat4 uViewProjection;
 uniform vec3 uCameraPosition;
 uniform vec3 uToSun;
@@ -69,9 +72,25 @@ out vec3 vNormal;
 out vec3 vBase;  // what local light multiplies: the base colour, faded by the fog (zero when emissive)
 #endif
 void main() {
-  vec4 world = aModel * vec4(aPosition, 1.0);
-  vec3 n = normalize(aNormalMatrix * aNormal);
   int mode = int(aMode + 0.5);
+  vec4 world;
+  vec3 n;
+  if (mode >= 3) {
+    // A flat outline turned to the eye about the shape's own up axis, as wide as the shape's widest
+    // cross-section. Lit as the side facing the eye, a little from above, would be on average.
+    vec3 centre = aModel[3].xyz;
+    vec3 up = aModel[1].xyz;
+    vec3 toEye = uCameraPosition - centre;
+    vec3 side = cross(up, toEye);
+    vec3 across = dot(side, side) > 1e-12 ? normalize(side) : normalize(aModel[0].xyz);
+    float width = max(length(aModel[0].xyz), length(aModel[2].xyz));
+    world = vec4(centre + across * (aPosition.x * width) + up * aPosition.y, 1.0);
+    n = normalize(normalize(toEye) + vec3(0.0, 0.35, 0.0));
+    mode -= 3;
+  } else {
+    world = aModel * vec4(aPosition, 1.0);
+    n = normalize(aNormalMatrix * aNormal);
+  }
   vec3 base = aColor.rgb;
   if (mode == 2) {
     // Grass on the flats, earth and rock on slopes, a gentle large-scale variation against tiling.
@@ -132,43 +151,52 @@ void main() {
 }
 )";
 
-// The view ray is worked out per corner: points of the far plane are an affine function of the screen
-// position, so the interpolated ray is exact.
+// The sky's colours come from SkyGrid per corner; the GL only interpolates them.
 const char* kSkyVertex = R"(
-uniform mat4 uInverseViewProjection;
-uniform vec3 uCameraPosition;
-out vec3 vRay;
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec3 aColor;
+out vec3 vColor;
 void main() {
-  // One triangle over the whole screen.
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vec4 far = uInverseViewProjection * vec4(p, 1.0, 1.0);
-  vRay = far.xyz / far.w - uCameraPosition;
-  gl_Position = vec4(p, 1.0, 1.0);
+  vColor = aColor;
+  gl_Position = vec4(aPosition, 1.0, 1.0);  // on the far plane
 }
 )";
 
 const char* kSkyFragment = R"(
+in vec3 vColor;
+out vec4 fragColor;
+void main() {
+  fragColor = vec4(vColor, 1.0);
+}
+)";
+
+// The sun's disc, added over the sky inside its quad. The view ray is worked out per corner: points of
+// the far plane are an affine function of the screen position, so the interpolated ray is exact.
+const char* kSunVertex = R"(
+layout(location = 0) in vec2 aPosition;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uCameraPosition;
+out vec3 vRay;
+void main() {
+  vec4 far = uInverseViewProjection * vec4(aPosition, 1.0, 1.0);
+  vRay = far.xyz / far.w - uCameraPosition;
+  gl_Position = vec4(aPosition, 1.0, 1.0);
+}
+)";
+
+const char* kSunFragment = R"(
 in vec3 vRay;
 out vec4 fragColor;
-uniform vec3 uZenithColor;
-uniform vec3 uFogColor;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
 void main() {
-  vec3 ray = normalize(vRay);
-  float up = ray.y;
-  // A square root bends the gradient nearly as a power of 0.45 would, for a fraction of its cost.
-  vec3 color = mix(uFogColor, uZenithColor, sqrt(clamp(up, 0.0, 1.0)));
-  // Below the horizon the haze thickens slightly, so the ground's far edge melts into it.
-  color = mix(color, uFogColor * 0.92, clamp(-up * 4.0, 0.0, 1.0));
-  float sun = max(dot(ray, uToSun), 0.0);
-  // sun^900 and sun^12 by squaring: cheaper than pow's exp and log on a software GL.
+  float sun = max(dot(normalize(vRay), uToSun), 0.0);
+  // sun^900 by squaring: cheaper than pow's exp and log on a software GL.
   float s4 = sun * sun;
   s4 *= s4;
   float s8 = s4 * s4, s16 = s8 * s8, s32 = s16 * s16, s64 = s32 * s32, s128 = s64 * s64;
   float s256 = s128 * s128, s512 = s256 * s256;
-  color += uSunColor * (s512 * s256 * s128 * s4 * 1.2 + s8 * s4 * 0.12);
-  fragColor = vec4(color, 1.0);
+  fragColor = vec4(uSunColor * (s512 * s256 * s128 * s4 * 1.2), 1.0);
 }
 )";
 
@@ -373,25 +401,29 @@ struct MeshDraw {
 
 // Each shape has a full mesh and cheaper ones for when it covers few pixels: on a sphere 60 px across
 // the 12-slice outline strays from the circle by about a pixel, on one 20 px across the 6-slice one
-// by about as much. Small things are most of a landscape's triangles. Sphere stacks stay even, so a
-// ring lies on the equator and the outline keeps its full width.
+// by about as much. Below a few pixels a shape is drawn as its outline turned to the eye, one to four
+// triangles: small things are most of a landscape's triangles, and on a software GL each costs about
+// the same however few pixels it covers. Sphere stacks stay even, so a ring lies on the equator and
+// the outline keeps its full width.
 enum MeshIndex {
   kBox,
   kSphere,
   kSphereMedium,
   kSphereLow,
+  kSphereTiny,
   kCylinder,
   kCylinderMedium,
   kCylinderLow,
+  kCylinderTiny,
   kCone,
   kConeMedium,
   kConeLow,
+  kConeTiny,
   kPlane,
   kMeshCount
 };
-constexpr float kMediumDetailPixels =
-    30;  // projected round radius in pixels below which the medium mesh is used
-constexpr float kLowDetailPixels = 10;  // and below which the low one
+// Projected round radius in pixels below which the medium mesh is used, the low one, the tiny one.
+constexpr float kMediumDetailPixels = 30, kLowDetailPixels = 10, kTinyDetailPixels = 5;
 
 // The mesh for a round shape by how big its curve looks: the facets' error is a share of the radius
 // of the round part (a sphere's largest half-axis, a cylinder's or cone's cross-section), not of the
@@ -402,9 +434,14 @@ int DetailedMesh(int shape, const Mat4& model, float distance, float pixelsPerUn
   float round = std::max(x, z);
   if (shape == kSphere) round = std::max(round, glm::length(Vec3(model[1])));
   const float pixels = 0.5f * round * pixelsPerUnitAtOne / std::max(distance, 1e-3f);
+  if (pixels < kTinyDetailPixels) return shape + 3;
   if (pixels < kLowDetailPixels) return shape + 2;
   if (pixels < kMediumDetailPixels) return shape + 1;
   return shape;
+}
+
+bool IsSilhouette(int mesh) {
+  return mesh == kSphereTiny || mesh == kCylinderTiny || mesh == kConeTiny;
 }
 
 // The six planes of a view-projection (each (n, d) with n pointing inside, n unit length), from the
@@ -511,24 +548,22 @@ Instance InstanceOf(const MeshDraw& d) {
   instance.color[1] = d.color.g;
   instance.color[2] = d.color.b;
   instance.color[3] = d.color.a;
-  instance.mode = d.emissive ? 1.0f : 0.0f;
+  instance.mode = (d.emissive ? 1.0f : 0.0f) + (IsSilhouette(d.mesh) ? 3.0f : 0.0f);
   return instance;
 }
 
-// A terrain is drawn in square chunks of its triangles (one index range each), so the chunks out of
-// view are skipped and only those a local light reaches pay for it.
-constexpr float kTerrainChunkSize = 32;  // units along x and z, > 0
-
-struct TerrainChunk {
-  size_t firstIndex = 0;
-  GLsizei indexCount = 0;
-  Vec3 centre{0};
-  float radius = 0;
-};
+// A terrain is drawn chunk by chunk (see TerrainMesh), so the chunks out of view are skipped, far ones
+// are drawn coarser, and only those a local light reaches pay for it.
+constexpr int kTerrainChunkCells = 16;
+// The largest error a coarser level of a terrain chunk may show, in pixels: on these smooth fields that
+// is about where the switch between levels stops being visible.
+constexpr float kTerrainErrorPixels = 2.0f;
 
 struct TerrainEntry {
   GlMesh mesh;
-  std::vector<TerrainChunk> chunks;
+  TerrainMesh layout;      // its chunks and levels; the vertices live in `mesh`
+  std::vector<Vec3> grid;  // the world-space samples
+  int width = 0, length = 0;
   uint64_t transformVersion = 0;
   size_t signature = 0;
   bool seen = false;
@@ -537,38 +572,12 @@ struct TerrainEntry {
 size_t TerrainSignature(const TerrainCollider& terrain) {
   size_t h = std::hash<int>()(terrain.width) * 31 + std::hash<int>()(terrain.length);
   h = h * 31 + std::hash<float>()(terrain.cellSize);
-  for (float v : terrain.heights)
-    h = h * 1099511628211ull + std::hash<float>()(v);
+  // The heights' bytes in one go: hashing each value on its own costs more than the frame can spare.
+  h = h * 31 +
+      std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(terrain.heights.data()),
+                                                     terrain.heights.size() * sizeof(float)));
   h = h * 31 + std::hash<float>()(terrain.center.x + terrain.center.y * 3 + terrain.center.z * 7);
   return h;
-}
-
-// Sorts a terrain's triangles into square chunks by their centres; returns the indices chunk by chunk
-// and sets each chunk's range and bounding sphere.
-std::vector<uint32_t> ChunkTerrain(const std::vector<Vec3>& positions, const std::vector<uint32_t>& indices,
-                                   std::vector<TerrainChunk>& chunks) {
-  std::map<std::pair<int, int>, std::vector<uint32_t>> byChunk;
-  for (size_t i = 0; i + 2 < indices.size(); i += 3) {
-    const Vec3 centre =
-        (positions[indices[i]] + positions[indices[i + 1]] + positions[indices[i + 2]]) / 3.0f;
-    const std::pair<int, int> key{static_cast<int>(std::floor(centre.x / kTerrainChunkSize)),
-                                  static_cast<int>(std::floor(centre.z / kTerrainChunkSize))};
-    std::vector<uint32_t>& into = byChunk[key];
-    into.insert(into.end(), {indices[i], indices[i + 1], indices[i + 2]});
-  }
-  std::vector<uint32_t> ordered;
-  ordered.reserve(indices.size());
-  for (const auto& [key, chunkIndices] : byChunk) {
-    Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-    for (uint32_t index : chunkIndices) {
-      lo = glm::min(lo, positions[index]);
-      hi = glm::max(hi, positions[index]);
-    }
-    chunks.push_back({ordered.size(), static_cast<GLsizei>(chunkIndices.size()), (lo + hi) * 0.5f,
-                      glm::length(hi - lo) * 0.5f});
-    ordered.insert(ordered.end(), chunkIndices.begin(), chunkIndices.end());
-  }
-  return ordered;
 }
 
 }  // namespace
@@ -589,17 +598,21 @@ struct Renderer::Impl {
     uint64_t frame = 0;  // the frame its uniforms were last set for
   };
   MeshProgram meshPrograms[kMaxLights + 1];
-  GLuint skyProgram = 0, uiProgram = 0;
+  GLuint skyProgram = 0, sunProgram = 0, uiProgram = 0;
   struct {
-    GLint inverseViewProjection, cameraPosition, zenithColor, fogColor, toSun, sunColor;
-  } skyUniforms{};
+    GLint inverseViewProjection, cameraPosition, toSun, sunColor;
+  } sunUniforms{};
+  GLuint skyVao = 0, skyVbo = 0, skyIbo = 0, sunVao = 0, sunVbo = 0;
+  SkyGrid skyGrid;
+  float skyHiddenBelow = -1;  // see BuildSkyGrid; set by DrawTerrains
   struct {
     GLint canvasSize, atlas;
   } uiUniforms{};
-  GLuint emptyVao = 0;
   GlMesh meshes[kMeshCount];
   GLuint instanceVbo = 0;
   std::unordered_map<const TerrainCollider*, TerrainEntry> terrains;
+  std::vector<float> terrainDistances;  // per chunk of the terrain being drawn
+  std::vector<int> terrainLevels;
   FontAtlas font;
   GLuint atlasTexture = 0;
   GLuint uiVao = 0, uiVbo = 0;
@@ -634,6 +647,7 @@ struct Renderer::Impl {
   void DrawScene(World& world, int width, int height, RenderStats& stats);
   void DrawUi(World& world, int width, int height, std::optional<UiPointer> pointer, RenderStats& stats);
   void DrawTerrains(World& world, const DrawView& view, RenderStats& stats);
+  void DrawSky(const SkyLook& look, const Mat4& viewProjection, const Vec3& eye, RenderStats& stats);
 };
 
 bool Renderer::Impl::MakeMeshProgram(int lights, std::string& error) {
@@ -685,12 +699,8 @@ void Renderer::Impl::UseMeshProgram(int lights) {
 
 void Renderer::Impl::LookUpUniforms() {
   auto at = [](GLuint program, const char* name) { return glGetUniformLocation(program, name); };
-  skyUniforms = {at(skyProgram, "uInverseViewProjection"),
-                 at(skyProgram, "uCameraPosition"),
-                 at(skyProgram, "uZenithColor"),
-                 at(skyProgram, "uFogColor"),
-                 at(skyProgram, "uToSun"),
-                 at(skyProgram, "uSunColor")};
+  sunUniforms = {at(sunProgram, "uInverseViewProjection"), at(sunProgram, "uCameraPosition"),
+                 at(sunProgram, "uToSun"), at(sunProgram, "uSunColor")};
   uiUniforms = {at(uiProgram, "uCanvasSize"), at(uiProgram, "uAtlas")};
 }
 
@@ -706,8 +716,12 @@ Renderer::~Renderer() {
   for (const Impl::MeshProgram& program : impl_->meshPrograms)
     if (program.program) glDeleteProgram(program.program);
   glDeleteProgram(impl_->skyProgram);
+  glDeleteProgram(impl_->sunProgram);
+  glDeleteVertexArrays(1, &impl_->skyVao);
+  glDeleteVertexArrays(1, &impl_->sunVao);
+  for (GLuint buffer : {impl_->skyVbo, impl_->skyIbo, impl_->sunVbo})
+    glDeleteBuffers(1, &buffer);
   glDeleteProgram(impl_->uiProgram);
-  glDeleteVertexArrays(1, &impl_->emptyVao);
   glDeleteVertexArrays(1, &impl_->uiVao);
   glDeleteBuffers(1, &impl_->uiVbo);
   glDeleteTextures(1, &impl_->atlasTexture);
@@ -725,7 +739,8 @@ bool Renderer::Init(bool gles, std::string& error) {
       gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
   m.shaderHeader = header;
   if (m.MakeMeshProgram(0, error)) m.skyProgram = Link(header, kSkyVertex, kSkyFragment, error);
-  if (m.skyProgram) m.uiProgram = Link(header, kUiVertex, kUiFragment, error);
+  if (m.skyProgram) m.sunProgram = Link(header, kSunVertex, kSunFragment, error);
+  if (m.sunProgram) m.uiProgram = Link(header, kUiVertex, kUiFragment, error);
   if (!m.uiProgram) return false;
 
   m.LookUpUniforms();
@@ -734,15 +749,35 @@ bool Renderer::Init(bool gles, std::string& error) {
   m.meshes[kSphere].Upload(MakeSphereMesh());
   m.meshes[kSphereMedium].Upload(MakeSphereMesh(12, 6));
   m.meshes[kSphereLow].Upload(MakeSphereMesh(6, 4));
+  m.meshes[kSphereTiny].Upload(MakeSilhouetteMesh(6));
   m.meshes[kCylinder].Upload(MakeCylinderMesh());
   m.meshes[kCylinderMedium].Upload(MakeCylinderMesh(12));
   m.meshes[kCylinderLow].Upload(MakeCylinderMesh(6));
+  m.meshes[kCylinderTiny].Upload(MakeSilhouetteMesh(4));
   m.meshes[kCone].Upload(MakeConeMesh());
   m.meshes[kConeMedium].Upload(MakeConeMesh(12));
   m.meshes[kConeLow].Upload(MakeConeMesh(6));
+  m.meshes[kConeTiny].Upload(MakeSilhouetteMesh(3));
   m.meshes[kPlane].Upload(MakePlaneMesh());
   glGenBuffers(1, &m.instanceVbo);
-  glGenVertexArrays(1, &m.emptyVao);
+  glGenVertexArrays(1, &m.skyVao);
+  glGenBuffers(1, &m.skyVbo);
+  glGenBuffers(1, &m.skyIbo);
+  glBindVertexArray(m.skyVao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.skyVbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.skyIbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(SkyVertex), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(SkyVertex),
+                        reinterpret_cast<const void*>(offsetof(SkyVertex, color)));
+  glGenVertexArrays(1, &m.sunVao);
+  glGenBuffers(1, &m.sunVbo);
+  glBindVertexArray(m.sunVao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.sunVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vec2), nullptr);
+  glBindVertexArray(0);
 
   std::string fontError;
   if (!m.font.Load(FontAtlas::DefaultPath(), fontError)) warning_ = "texts are not drawn: " + fontError;
@@ -790,6 +825,8 @@ RenderStats Renderer::Render(World& world, int width, int height, std::optional<
 
 // --- The 3D pass ---------------------------------------------------------------------------------------
 
+constexpr size_t kEarlyBatches = 4;  // opaque batches handed to the GL before the rest
+
 void Renderer::Impl::DrawScene(World& world, int width, int height, RenderStats& stats) {
   poser.Update(world);
   const View view = ViewOf(world);
@@ -817,8 +854,8 @@ void Renderer::Impl::DrawScene(World& world, int width, int height, RenderStats&
     }
   }
   const Vec3 sky = Rgb(view.background);
-  const Vec3 zenith = sky * Vec3{0.72f, 0.82f, 0.97f};
   const Vec3 fogColor = glm::mix(sky, Vec3{0.93f, 0.94f, 0.95f}, 0.45f);
+  const SkyLook skyLook{sky * Vec3{0.72f, 0.82f, 0.97f}, fogColor, toSun, sunColor};
   const Vec3 groundBounce{0.36f, 0.34f, 0.28f};
   const float fogDensity = 1.6f / view.farClip;  // haze thickens to near-full at the far plane
 
@@ -883,7 +920,10 @@ void Renderer::Impl::DrawScene(World& world, int width, int height, RenderStats&
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glClearDepth(1.0);
-  glClear(GL_DEPTH_BUFFER_BIT);
+  // The sky leaves out what shows only the haze below the horizon: that is the clear colour.
+  const Vec3 haze = SkyHaze(skyLook);
+  glClearColor(haze.r, haze.g, haze.b, 1);
+  glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT);
   glDepthFunc(GL_LESS);
   // The LH view mirrors the winding: faces that wind counter-clockwise seen from outside appear
   // clockwise on the screen.
@@ -918,25 +958,17 @@ void Renderer::Impl::DrawScene(World& world, int width, int height, RenderStats&
     meshes[batch.mesh].DrawInstances(batch.first, batch.count);
     ++stats.drawCalls;
   };
-  for (const Batch& batch : opaqueBatches)
-    issue(batch);
+  // A software GL shades pixels on worker threads only once it is handed the draws so far: hand over
+  // the nearest few batches at once, then the rest of the objects, then the terrain, so the workers
+  // shade while this thread still transforms vertices. On a GPU a flush costs next to nothing.
+  for (size_t b = 0; b < opaqueBatches.size(); ++b) {
+    issue(opaqueBatches[b]);
+    if (b + 1 == kEarlyBatches) glFlush();
+  }
+  glFlush();
   DrawTerrains(world, drawView, stats);
-  // The sky last among the opaque things: it shades only the pixels nothing covered (it sits at the
-  // far plane and passes where the depth is still clear), which on a software GL saves most of it.
-  glDisable(GL_CULL_FACE);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_FALSE);
-  glUseProgram(skyProgram);
-  glUniformMatrix4fv(skyUniforms.inverseViewProjection, 1, GL_FALSE,
-                     glm::value_ptr(glm::inverse(viewProjection)));
-  glUniform3fv(skyUniforms.cameraPosition, 1, glm::value_ptr(view.position));
-  glUniform3fv(skyUniforms.zenithColor, 1, glm::value_ptr(zenith));
-  glUniform3fv(skyUniforms.fogColor, 1, glm::value_ptr(fogColor));
-  glUniform3fv(skyUniforms.toSun, 1, glm::value_ptr(toSun));
-  glUniform3fv(skyUniforms.sunColor, 1, glm::value_ptr(sunColor));
-  glBindVertexArray(emptyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++stats.drawCalls;
+  glFlush();
+  DrawSky(skyLook, viewProjection, view.position, stats);
   glDepthMask(GL_TRUE);
   glDepthFunc(GL_LESS);
   glEnable(GL_CULL_FACE);
@@ -954,9 +986,54 @@ void Renderer::Impl::DrawScene(World& world, int width, int height, RenderStats&
   glBindVertexArray(0);
 }
 
+// --- The sky ---------------------------------------------------------------------------------------------
+
+// Cells of the sky's grid across and down the screen: 60 pixels each at 960 x 540. The gradient stays
+// within 3/255 of the exact one; finer cells cost more in triangle edges than they save.
+constexpr int kSkyColumns = 16, kSkyRows = 9;
+
+// The sky last among the opaque things: it shades only the pixels nothing covered (it sits at the far
+// plane and passes where the depth is still clear), which on a software GL saves most of it.
+void Renderer::Impl::DrawSky(const SkyLook& look, const Mat4& viewProjection, const Vec3& eye,
+                             RenderStats& stats) {
+  const Mat4 inverseViewProjection = glm::inverse(viewProjection);
+  BuildSkyGrid(look, inverseViewProjection, eye, kSkyColumns, kSkyRows, skyGrid, skyHiddenBelow);
+  glDisable(GL_CULL_FACE);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  if (!skyGrid.indices.empty()) {
+    glUseProgram(skyProgram);
+    glBindVertexArray(skyVao);
+    glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(skyGrid.vertices.size() * sizeof(SkyVertex)),
+                 skyGrid.vertices.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(skyGrid.indices.size() * sizeof(uint32_t)),
+                 skyGrid.indices.data(), GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(skyGrid.indices.size()), GL_UNSIGNED_INT, nullptr);
+    ++stats.drawCalls;
+  }
+  if (const std::optional<Vec4> rect = SunDiscRect(look, viewProjection)) {
+    const Vec2 corners[4] = {{rect->x, rect->y}, {rect->z, rect->y}, {rect->x, rect->w}, {rect->z, rect->w}};
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glUseProgram(sunProgram);
+    glUniformMatrix4fv(sunUniforms.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inverseViewProjection));
+    glUniform3fv(sunUniforms.cameraPosition, 1, glm::value_ptr(eye));
+    glUniform3fv(sunUniforms.toSun, 1, glm::value_ptr(look.toSun));
+    glUniform3fv(sunUniforms.sunColor, 1, glm::value_ptr(look.sunColor));
+    glBindVertexArray(sunVao);
+    glBindBuffer(GL_ARRAY_BUFFER, sunVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisable(GL_BLEND);
+    ++stats.drawCalls;
+  }
+}
+
 // --- Terrain cache -------------------------------------------------------------------------------------
 
 void Renderer::Impl::DrawTerrains(World& world, const DrawView& view, RenderStats& stats) {
+  skyHiddenBelow = -1;
   for (auto& [terrain, entry] : terrains)
     entry.seen = false;
   // The terrain's mesh has no instance attributes: these constants stand in for them.
@@ -973,28 +1050,62 @@ void Renderer::Impl::DrawTerrains(World& world, const DrawView& view, RenderStat
     const uint64_t version = terrain->transform().version();
     const size_t signature = TerrainSignature(*terrain);
     if (!entry.mesh.vao || entry.transformVersion != version || entry.signature != signature) {
-      std::vector<Vec3> positions;
+      std::vector<Vec3> grid;
       std::vector<int> triangles;
-      terrain->AppendWorldTriangles(positions, triangles);
-      const std::vector<uint32_t> indices(triangles.begin(), triangles.end());
-      const std::vector<Vec3> normals = SmoothNormals(positions, indices);
-      entry.chunks.clear();
-      entry.mesh.Upload(positions, normals, ChunkTerrain(positions, indices, entry.chunks));
+      terrain->AppendWorldTriangles(grid, triangles);  // the samples, row by row
+      TerrainMesh built = BuildTerrainMesh(grid, terrain->width, terrain->length, kTerrainChunkCells);
+      entry.mesh.Upload(built.positions, built.normals, built.indices);
+      entry.layout = std::move(built);
+      entry.layout.positions.clear();
+      entry.layout.normals.clear();
+      entry.layout.indices.clear();
+      entry.grid = std::move(grid);
+      entry.width = terrain->width;
+      entry.length = terrain->length;
       entry.transformVersion = version;
       entry.signature = signature;
     }
-    // Height fields are open surfaces: draw both sides so a view from below is not a hole.
-    glDisable(GL_CULL_FACE);
-    glBindVertexArray(entry.mesh.vao);
-    for (const TerrainChunk& chunk : entry.chunks) {
+    // Nearest chunks first: hills in front hide what lies behind them from the pixel work.
+    struct Visible {
+      const TerrainMeshLevel* level;
+      float distance;
+      int lights;
+    };
+    const std::vector<TerrainMeshChunk>& chunks = entry.layout.chunks;
+    terrainDistances.clear();
+    for (const TerrainMeshChunk& chunk : chunks)
+      terrainDistances.push_back(std::max(glm::length(chunk.centre - view.eye) - chunk.radius, 0.0f));
+    PickTerrainLevels(entry.layout, terrainDistances, view.pixelsPerUnitAtOne, kTerrainErrorPixels,
+                      terrainLevels);
+    std::vector<Visible> visible;
+    for (size_t c = 0; c < chunks.size(); ++c) {
+      const TerrainMeshChunk& chunk = chunks[c];
       if (!view.frustum.Touches(chunk.centre, chunk.radius)) {
         ++stats.culled;
         continue;
       }
-      UseMeshProgram(view.LightsFor(chunk.centre, chunk.radius));
-      glDrawElements(GL_TRIANGLES, chunk.indexCount, GL_UNSIGNED_INT,
-                     reinterpret_cast<const void*>(chunk.firstIndex * sizeof(uint32_t)));
+      visible.push_back({&chunk.levels[static_cast<size_t>(terrainLevels[c])], terrainDistances[c],
+                         view.LightsFor(chunk.centre, chunk.radius)});
+    }
+    std::sort(visible.begin(), visible.end(),
+              [](const Visible& a, const Visible& b) { return a.distance < b.distance; });
+    // Height fields are open surfaces: seen from below both sides are drawn, so it is not a hole. Seen
+    // from above, the field hides the sky below its edge (a little lower than the edge's rim, for
+    // the coarse levels' error).
+    const bool above = AboveHeightField(entry.grid, entry.width, entry.length, view.eye);
+    if (above)
+      skyHiddenBelow =
+          std::max(skyHiddenBelow, HorizonBelow(entry.grid, entry.width, entry.length, view.eye) - 0.02f);
+    else
+      glDisable(GL_CULL_FACE);
+    glBindVertexArray(entry.mesh.vao);
+    for (const Visible& v : visible) {
+      UseMeshProgram(v.lights);
+      glDrawRangeElements(GL_TRIANGLES, v.level->firstVertex, v.level->lastVertex,
+                          static_cast<GLsizei>(v.level->indexCount), GL_UNSIGNED_INT,
+                          reinterpret_cast<const void*>(v.level->firstIndex * sizeof(uint32_t)));
       ++stats.drawCalls;
+      stats.terrainTriangles += static_cast<int>(v.level->indexCount / 3);
     }
     glEnable(GL_CULL_FACE);
   }

@@ -80,9 +80,13 @@ void Transform::Rotate(const Vec3& eulerDegrees) {
 }
 
 Mat4 Transform::localToWorldMatrix() const {
+  const uint64_t current = version();
+  if (worldMatrixVersion_ == current) return worldMatrix_;
   Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
                glm::scale(Mat4(1), localScale_);
-  return parent_ ? parent_->localToWorldMatrix() * local : local;
+  worldMatrix_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+  worldMatrixVersion_ = current;
+  return worldMatrix_;
 }
 
 Vec3 Transform::TransformPoint(const Vec3& local) const {

@@ -79,6 +79,10 @@ class Transform final : public Component {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   uint64_t version_ = 0;
+  // The last world matrix worked out, and the version() it was worked out at: the renderer asks for
+  // every transform's matrix each frame, and most never move.
+  mutable Mat4 worldMatrix_{1};
+  mutable uint64_t worldMatrixVersion_ = ~uint64_t{0};
 };
 
 }  // namespace wf
