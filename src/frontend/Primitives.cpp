@@ -127,20 +127,27 @@ MeshData MakePlaneMesh() {
 
 MeshData MakeSilhouetteMesh(int corners) {
   MeshData mesh;
-  const Vec3 normal{0, 0, 1};
+  // Normals in the outline's own frame (x across, y along the shape's axis, z towards the eye): turned
+  // out at the edges and to the eye in the middle, so the light falls across it as across the shape.
   if (corners <= 3) {
-    AddVertex(mesh, {-0.5f, -0.5f, 0}, normal);
-    AddVertex(mesh, {0.5f, -0.5f, 0}, normal);
-    AddVertex(mesh, {0, 0.5f, 0}, normal);
+    AddVertex(mesh, {-0.5f, -0.5f, 0}, {-0.7f, 0.3f, 0.6f});
+    AddVertex(mesh, {0.5f, -0.5f, 0}, {0.7f, 0.3f, 0.6f});
+    AddVertex(mesh, {0, 0.5f, 0}, {0, 0.45f, 0.9f});
   } else if (corners == 4) {
-    for (const Vec3& p :
-         {Vec3{-0.5f, -0.5f, 0}, Vec3{0.5f, -0.5f, 0}, Vec3{0.5f, 0.5f, 0}, Vec3{-0.5f, 0.5f, 0}})
-      AddVertex(mesh, p, normal);
+    AddVertex(mesh, {-0.5f, -0.5f, 0}, {-0.7f, 0, 0.7f});
+    AddVertex(mesh, {0.5f, -0.5f, 0}, {0.7f, 0, 0.7f});
+    AddVertex(mesh, {0.5f, 0.5f, 0}, {0.7f, 0, 0.7f});
+    AddVertex(mesh, {-0.5f, 0.5f, 0}, {-0.7f, 0, 0.7f});
   } else {
+    // A fan about the middle, facing the eye there and edge-on at the rim, as a sphere does.
+    AddVertex(mesh, {0, 0, 0}, {0, 0, 1});
     for (int i = 0; i < corners; ++i) {
       const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(corners);
-      AddVertex(mesh, {0.5f * std::cos(a), 0.5f * std::sin(a), 0}, normal);
+      AddVertex(mesh, {0.5f * std::cos(a), 0.5f * std::sin(a), 0}, {std::cos(a), std::sin(a), 0});
     }
+    for (uint32_t i = 1; i <= static_cast<uint32_t>(corners); ++i)
+      AddTriangle(mesh, 0, i, i % static_cast<uint32_t>(corners) + 1);
+    return mesh;
   }
   // A fan, counter-clockwise seen from +Z.
   for (uint32_t i = 1; i + 1 < mesh.positions.size(); ++i)

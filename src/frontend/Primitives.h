@@ -24,7 +24,9 @@ MeshData MakeConeMesh(int slices = 24);  // base at y = -0.5, tip at y = +0.5
 MeshData MakePlaneMesh();                // the y = 0 square, facing +Y
 // A flat outline in the z = 0 plane, facing +Z, for a shape too small on screen to show its depth; the
 // renderer turns it to the eye. 3 corners: a cone's triangle (tip up); 4: a cylinder's rectangle; more:
-// a sphere's outline as a regular polygon. Fits the unit box as the others do.
+// a sphere's outline as a regular polygon about a middle vertex. Fits the unit box as the others do.
+// Its normals are in the outline's own frame (x across, y up the shape's axis, z to the eye) and shade
+// it as the shape would be.
 MeshData MakeSilhouetteMesh(int corners);
 
 // Smooth normals for an indexed triangle list (terrain): the area-weighted mean of the faces at a vertex.

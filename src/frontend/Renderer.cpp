@@ -77,7 +77,7 @@ void main() {
   vec3 n;
   if (mode >= 3) {
     // A flat outline turned to the eye about the shape's own up axis, as wide as the shape's widest
-    // cross-section. Lit as the side facing the eye, a little from above, would be on average.
+    // cross-section; its normals are in the outline's frame (across, up the axis, to the eye).
     vec3 centre = aModel[3].xyz;
     vec3 up = aModel[1].xyz;
     vec3 toEye = uCameraPosition - centre;
@@ -85,7 +85,8 @@ void main() {
     vec3 across = dot(side, side) > 1e-12 ? normalize(side) : normalize(aModel[0].xyz);
     float width = max(length(aModel[0].xyz), length(aModel[2].xyz));
     world = vec4(centre + across * (aPosition.x * width) + up * aPosition.y, 1.0);
-    n = normalize(normalize(toEye) + vec3(0.0, 0.35, 0.0));
+    vec3 toward = normalize(cross(across, up));
+    n = normalize(across * aNormal.x + normalize(up) * aNormal.y + toward * aNormal.z);
     mode -= 3;
   } else {
     world = aModel * vec4(aPosition, 1.0);
@@ -401,10 +402,11 @@ struct MeshDraw {
 
 // Each shape has a full mesh and cheaper ones for when it covers few pixels: on a sphere 60 px across
 // the 12-slice outline strays from the circle by about a pixel, on one 20 px across the 6-slice one
-// by about as much. Below a few pixels a shape is drawn as its outline turned to the eye, one to four
-// triangles: small things are most of a landscape's triangles, and on a software GL each costs about
-// the same however few pixels it covers. Sphere stacks stay even, so a ring lies on the equator and
-// the outline keeps its full width.
+// by about as much. Below 8 pixels a shape is drawn as its outline turned to the eye, one to six
+// triangles shaded as the shape would be (a hexagon strays from a circle that size by about a pixel):
+// small things are most of a landscape's triangles, and on a software GL each costs about the same
+// however few pixels it covers. Sphere stacks stay even, so a ring lies on the equator and the
+// outline keeps its full width.
 enum MeshIndex {
   kBox,
   kSphere,
@@ -423,7 +425,7 @@ enum MeshIndex {
   kMeshCount
 };
 // Projected round radius in pixels below which the medium mesh is used, the low one, the tiny one.
-constexpr float kMediumDetailPixels = 30, kLowDetailPixels = 10, kTinyDetailPixels = 5;
+constexpr float kMediumDetailPixels = 30, kLowDetailPixels = 10, kTinyDetailPixels = 8;
 
 // The mesh for a round shape by how big its curve looks: the facets' error is a share of the radius
 // of the round part (a sphere's largest half-axis, a cylinder's or cone's cross-section), not of the

@@ -74,14 +74,34 @@ std::optional<Vec4> SunDiscRect(const SkyLook& look, const Mat4& viewProjection)
   constexpr int kRim = 12;
   const float reach = std::tan(kSunDiscRadius) / std::cos(kPi / kRim);
   Vec2 lo(1e9f), hi(-1e9f);
+  bool behind = false;
   for (int k = 0; k < kRim; ++k) {
     const float a = 2 * kPi * static_cast<float>(k) / kRim;
     const Vec3 direction = look.toSun + reach * (std::cos(a) * u + std::sin(a) * v);
     const Vec4 clip = viewProjection * Vec4(direction, 0);
-    // Part of the rim behind the eye: the disc may reach anywhere on the screen.
-    if (clip.w <= 1e-6f) return Vec4(-1, -1, 1, 1);
+    if (clip.w <= 1e-6f) {
+      behind = true;
+      continue;
+    }
     lo = glm::min(lo, Vec2(clip) / clip.w);
     hi = glm::max(hi, Vec2(clip) / clip.w);
+  }
+  if (behind) {
+    // Part of the rim is beside or behind the eye: the disc is in view only if it comes nearer the
+    // view's axis than the screen's corners, and then it may reach anywhere on the screen.
+    const Mat4 inverse = glm::inverse(viewProjection);
+    auto directionAt = [&](float x, float y) {
+      const Vec4 nearPoint = inverse * Vec4(x, y, -1, 1), farPoint = inverse * Vec4(x, y, 1, 1);
+      return glm::normalize(Vec3(farPoint) / farPoint.w - Vec3(nearPoint) / nearPoint.w);
+    };
+    const Vec3 axis = directionAt(0, 0);
+    float widest = 0;
+    for (const Vec2& corner : {Vec2{-1, -1}, Vec2{1, -1}, Vec2{-1, 1}, Vec2{1, 1}})
+      widest = std::max(widest,
+                        std::acos(std::clamp(glm::dot(axis, directionAt(corner.x, corner.y)), -1.0f, 1.0f)));
+    const float offAxis = std::acos(std::clamp(glm::dot(axis, look.toSun), -1.0f, 1.0f));
+    if (offAxis - kSunDiscRadius > widest) return std::nullopt;
+    return Vec4(-1, -1, 1, 1);
   }
   if (hi.x < -1 || hi.y < -1 || lo.x > 1 || lo.y > 1) return std::nullopt;
   return Vec4(glm::max(lo, Vec2(-1)), glm::min(hi, Vec2(1)));

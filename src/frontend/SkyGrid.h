@@ -46,7 +46,8 @@ void BuildSkyGrid(const SkyLook& look, const Mat4& inverseViewProjection, const 
                   int rows, SkyGrid& out, float hiddenBelow = -1);
 
 // The screen rectangle (min x, min y, max x, max y in normalised device coordinates) that holds the
-// sun's disc, or none when the disc is out of view.
+// sun's disc, or none when the disc is out of view; the whole screen when the disc is near enough the
+// view to be seen but reaches round beside the eye.
 std::optional<Vec4> SunDiscRect(const SkyLook& look, const Mat4& viewProjection);
 
 }  // namespace wf

@@ -22,6 +22,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
+#include "platform/physics/TerrainCollider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "support/Windows.h"
@@ -221,7 +222,8 @@ float IdealHalfWidth(float radius, float distance) {
 }
 
 TEST(Renderer, RoundShapesKeepTheirOutlineAtEveryLevelOfDetail) {
-  // Each level at the top of its band (a radius just under 30 px picks medium, under 10 px low), where
+  // Each level at the top of its band (a radius just under 30 px picks medium, under 10 px low, under 8
+  // px the outline turned to the eye), where
   // its facets stray furthest, and amid the band below; the trunk is the trap, its bounding sphere
   // large but its curve small.
   const RoundCase cases[] = {
@@ -229,11 +231,13 @@ TEST(Renderer, RoundShapesKeepTheirOutlineAtEveryLevelOfDetail) {
       {"a sphere at the top of medium detail", MeshShape::Sphere, 29.5f, 0, 20, 0},
       {"a sphere amid medium detail", MeshShape::Sphere, 20, 0, 20, 30},
       {"a sphere at the top of low detail", MeshShape::Sphere, 9.8f, 0, 20, 0},
-      {"a small far sphere", MeshShape::Sphere, 4, 0, 40, 0},
+      {"a sphere at the top of the outline level", MeshShape::Sphere, 7.9f, 0, 40, 0},
+      {"a small far sphere's outline", MeshShape::Sphere, 4, 0, 40, 30},
       {"a wide drum (full detail)", MeshShape::Cylinder, 70, 4, 20, 0},
       {"a drum at the top of medium detail", MeshShape::Cylinder, 29.5f, 3, 20, 0},
       {"a drum amid medium detail", MeshShape::Cylinder, 20, 3, 20, 30},
       {"a trunk at the top of low detail", MeshShape::Cylinder, 9.8f, 6, 12, 30},
+      {"a far trunk's outline, turned to the eye", MeshShape::Cylinder, 7.9f, 6, 40, 30},
   };
   for (const RoundCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -279,6 +283,52 @@ TEST(Renderer, RoundShapesKeepTheirOutlineAtEveryLevelOfDetail) {
       EXPECT_NEAR(0.5f * static_cast<float>(bottom - top + 1), IdealHalfWidth(radius, c.distance), 1.5f)
           << "height on the middle column";
     }
+  }
+}
+
+TEST(Renderer, AHeightFieldIsSolidSeenFromAboveAndFromBelow) {
+  // Seen from above its back faces are culled; from below (or from outside it) both sides are drawn.
+  struct Case {
+    const char* what;
+    Vec3 eye;
+    float pitch;  // degrees, down positive
+  };
+  const Case cases[] = {
+      {"from above, looking down", {0, 6, 0}, 60},
+      {"from below, looking up", {0, -6, 0}, -60},
+      {"from outside its edge, below it, looking up", {40, -6, 0}, -10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Frame frame = RenderInChild([&](World& world) {
+      SceneObject& eye = world.CreateObject("Main Camera");
+      eye.SetTag("MainCamera");
+      Camera& camera = eye.AddComponent<Camera>();
+      camera.fieldOfView = 60;
+      camera.farClipPlane = 200;
+      eye.transform().SetPosition(c.eye);
+      const float yaw = c.eye.x > 20 ? -90.0f : 0.0f;  // from outside, face the field
+      eye.transform().SetRotation(glm::angleAxis(glm::radians(yaw), Vec3{0, 1, 0}) *
+                                  glm::angleAxis(glm::radians(c.pitch), Vec3{1, 0, 0}));
+      // 40 x 40 units of gently rolling ground around the origin, 64 chunks' worth of cells.
+      SceneObject& ground = world.CreateObject("Ground");
+      ground.transform().SetPosition({-20, 0, -20});
+      TerrainCollider& terrain = ground.AddComponent<TerrainCollider>();
+      std::vector<float> heights;
+      for (int z = 0; z < 41; ++z)
+        for (int x = 0; x < 41; ++x)
+          heights.push_back(0.3f * std::sin(static_cast<float>(x) * 0.4f) *
+                            std::cos(static_cast<float>(z) * 0.3f));
+      terrain.cellSize = 1;
+      terrain.SetHeights(41, 41, heights);
+    });
+    if (!frame.rendered && frame.error.find("no GL") != std::string::npos)
+      WF_SKIP_WITHOUT_WINDOW(frame.error);
+    ASSERT_TRUE(frame.rendered) << frame.error;
+    EXPECT_GT(frame.stats.terrainTriangles, 0);
+    // Ground, not sky, in the middle of the view: the ground is shaded green or earth, the sky blue.
+    const auto [r, g, b] = frame.At(kWidth / 2, kHeight / 2);
+    EXPECT_GT(g, b) << "pixel " << r << ", " << g << ", " << b << " looks like sky";
   }
 }
 
