@@ -222,10 +222,9 @@ float IdealHalfWidth(float radius, float distance) {
 }
 
 TEST(Renderer, RoundShapesKeepTheirOutlineAtEveryLevelOfDetail) {
-  // Each level at the top of its band (a radius just under 30 px picks medium, under 10 px low, under 8
-  // px the outline turned to the eye), where
-  // its facets stray furthest, and amid the band below; the trunk is the trap, its bounding sphere
-  // large but its curve small.
+  // Each level at the top of its band (a radius just under 30 px picks medium, under 10 px low, under
+  // 8 px the outline turned to the eye), where its facets stray furthest, and amid the band below; the
+  // trunk is the trap, its bounding sphere large but its curve small.
   const RoundCase cases[] = {
       {"a big sphere (full detail)", MeshShape::Sphere, 70, 0, 20, 0},
       {"a sphere at the top of medium detail", MeshShape::Sphere, 29.5f, 0, 20, 0},
