@@ -65,7 +65,8 @@ uniform vec3 uSkyColor;
 uniform vec3 uGroundColor;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
-out vec4 vColor;  // lit by the sun and the sky, fogged
+out vec3 vColor;       // lit by the sun and the sky, fogged
+flat out float vAlpha;  // one per instance: flat costs no interpolation per pixel
 #if LIGHT_COUNT > 0
 out vec3 vWorldPosition;
 out vec3 vNormal;
@@ -107,7 +108,8 @@ void main() {
   }
   float dist = length(world.xyz - uCameraPosition);
   float fog = 1.0 - exp(-(dist * uFogDensity) * (dist * uFogDensity));
-  vColor = vec4(mix(color, uFogColor, fog), aColor.a);
+  vColor = mix(color, uFogColor, fog);
+  vAlpha = aColor.a;
 #if LIGHT_COUNT > 0
   vWorldPosition = world.xyz;
   vNormal = n;
@@ -118,7 +120,8 @@ void main() {
 )";
 
 const char* kMeshFragment = R"(
-in vec4 vColor;
+in vec3 vColor;
+flat in float vAlpha;
 out vec4 fragColor;
 #if LIGHT_COUNT > 0
 in vec3 vWorldPosition;
@@ -129,7 +132,7 @@ uniform vec4 uLightColor[8];      // rgb * intensity, w: 0 point, 1 spot
 uniform vec4 uLightDirection[8];  // xyz forward, w cos of the half cone
 #endif
 void main() {
-  vec3 color = vColor.rgb;
+  vec3 color = vColor;
 #if LIGHT_COUNT > 0
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
@@ -148,7 +151,7 @@ void main() {
   }
   color += vBase * light;
 #endif
-  fragColor = vec4(color, vColor.a);
+  fragColor = vec4(color, vAlpha);
 }
 )";
 
