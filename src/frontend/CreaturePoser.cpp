@@ -163,8 +163,10 @@ struct CreaturePoser::Pose {
       }
       case Motion::Aim:
       case Motion::Shoot: {
+        // The rifle held level out in front; a shot's kick raises the arm further, throwing the
+        // muzzle up, and fades over the state.
         const float kick = motion == Motion::Shoot ? 1 - u : 0;
-        arms += (-55 + 10 * kick) * weight;
+        arms += (-55 - 10 * kick) * weight;
         lowerArms += 55 * weight;
         torsoPitch += -3 * kick * weight;
         break;

@@ -1,13 +1,15 @@
 // Procedural creature poses over real frames: the real creature templates from assets/, instantiated
 // in a real World whose animators run their real controllers, with the brains switched off so the
 // test sets the parameters the AI would. Checks the gait (opposite sides, diagonals, run wider than
-// walk, no snap into a run), the death fall, the attack lunge, that children follow their posed
-// parents and that objects no animator drives are drawn exactly where their transforms are.
+// walk, no snap into a run), the death fall, the attack lunge, the leap, grab, throw, aim and shot,
+// that children follow their posed parents and that objects no animator drives are drawn exactly
+// where their transforms are.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,162 @@ TEST(CreaturePoser, AttackLungesTheHeadForwardAtMidStateAndBack) {
     const float end = InRoot(stage, head, Vec3(0), true).z - InRoot(stage, head, Vec3(0), false).z;
     EXPECT_LT(std::abs(end), 0.2f * mid);
   }
+}
+
+// The one-shot and held poses of the gorilla (leap, grab, throw) and the soldier (aim, shoot): at set
+// points of the state a part is drawn well off where an idle twin draws it, along the creature's own
+// axes and the way the motion moves it, and it settles back onto the twin once idle again. The twin
+// has breathed in step since the first frame, so only the motion's own pose tells them apart.
+struct PoseCheck {
+  float at;          // normalized time in the state
+  const char* part;  // path under the creature
+  bool foot;         // the swinging end of a limb, else the part's origin
+  Vec3 axis;         // root-space direction it must move in
+  float least;       // how far along it, at least, in root units
+};
+struct PoseCase {
+  const char* what;
+  const char* creature;
+  const char* state;
+  std::function<bool(Stage&, Animator&)> enter;  // puts the animator into `state`
+  std::function<void(Animator&)> leave;          // lets it go back to idle
+  std::vector<PoseCheck> checks;                 // in order of `at`
+};
+
+TEST(CreaturePoser, LeapGrabThrowAimAndShootMoveTheirPartsAndSettleBack) {
+  auto until = [](Stage& stage, auto done) {
+    for (int i = 0; i < 600 && !done(); ++i)
+      stage.Frame();
+    return done();
+  };
+  auto setBool = [](const char* parameter, bool value) {
+    return [=](Animator& a) { a.SetBool(parameter, value); };
+  };
+  const Vec3 up = Vectors::up, forward = Vectors::forward;
+  const PoseCase cases[] = {
+      {"leap tucks the legs, throws the arms up and pitches nose up then down",
+       "creatures/mini_gorilla",
+       "Leap",
+       [](Stage&, Animator& a) {
+         a.SetBool("jump", true);
+         return true;
+       },
+       setBool("jump", false),
+       {{0.25f, "Torso/Head", false, -forward, 0.06f},
+        {0.5f, "Left Leg", true, forward, 0.2f},
+        {0.5f, "Left Leg", true, up, 0.08f},
+        {0.5f, "Right Arm/Fist", false, up, 0.6f},
+        {0.75f, "Torso/Head", false, forward, 0.06f}}},
+      {"grab reaches the arms forward and leans in",
+       "creatures/mini_gorilla",
+       "Grab",
+       [](Stage&, Animator& a) {
+         a.SetBool("grab", true);
+         return true;
+       },
+       setBool("grab", false),
+       {{0.5f, "Right Arm/Fist", false, forward, 0.4f},
+        {0.5f, "Right Arm/Fist", false, up, 0.3f},
+        {0.5f, "Torso/Head", false, forward, 0.08f}}},
+      {"throw winds the arm back, then swings it up in front",
+       "creatures/mini_gorilla",
+       "Throw",
+       [&](Stage& stage, Animator& a) {
+         a.SetBool("grab", true);
+         // From the end of the grab, where its own reach has gone back to rest.
+         if (!until(stage, [&] { return a.IsInState(0, "Grab") && a.normalizedTime(0) >= 1; })) return false;
+         a.SetBool("throw", true);
+         if (!until(stage, [&] { return a.IsInState(0, "Throw"); })) return false;
+         a.SetBool("grab", false);  // else the idle it ends in grabs again
+         a.SetBool("throw", false);
+         return true;
+       },
+       [](Animator&) {},  // ends by itself
+       {{0.3f, "Right Arm/Fist", false, -forward, 0.25f},
+        {0.9f, "Right Arm/Fist", false, up, 0.6f},
+        {0.9f, "Right Arm/Fist", false, forward, 0.06f}}},
+      {"aim brings the rifle hand up in front, the muzzle with it",
+       "kit/npc_soldier",
+       "Aim",
+       [&](Stage& stage, Animator& a) {
+         a.SetBool("isShooting", true);
+         a.SetTrigger("Shoot");
+         return until(stage, [&] { return a.IsInState(0, "Aim"); });
+       },
+       setBool("isShooting", false),
+       {{2, "Hips/Spine/RightUpperArm/RightLowerArm/RightHand", false, forward, 0.12f},
+        {2, "Hips/Spine/RightUpperArm/RightLowerArm/RightHand", false, up, 0.05f},
+        {2, "Hips/Spine/RightUpperArm/RightLowerArm/RightHand/Rifle/MuzzleFlash", false, forward, 0.12f}}},
+      {"a shot from the hip raises the rifle hand in front",
+       "kit/npc_soldier",
+       "Shoot",
+       [](Stage&, Animator& a) {
+         a.SetTrigger("Shoot");
+         return true;
+       },
+       [](Animator&) {},  // ends by itself
+       {{0.9f, "Hips/Spine/RightUpperArm/RightLowerArm/RightHand", false, forward, 0.12f},
+        {0.9f, "Hips/Spine/RightUpperArm/RightLowerArm/RightHand", false, up, 0.05f}}},
+  };
+  for (const PoseCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stage stage;
+    SceneObject& creature = stage.Spawn(std::string("templates/") + c.creature + ".json");
+    SceneObject& twin = stage.Spawn(std::string("templates/") + c.creature + ".json", Vec3(4, 0, 0));
+    Animator& animator = AnimatorOf(creature);
+    stage.Run(0.5f);
+    ASSERT_TRUE(animator.IsInState(0, "Idle"));
+    ASSERT_TRUE(c.enter(stage, animator));
+    auto along = [&](const PoseCheck& check) {
+      const Transform& part = Part(creature, check.part);
+      const Vec3 point = check.foot ? FootOf(part) : Vec3(0);
+      return Dot(InRoot(stage, part, point, true) - InRoot(stage, Part(twin, check.part), point, true),
+                 check.axis);
+    };
+    std::vector<float> peaks;
+    for (const PoseCheck& check : c.checks) {
+      SCOPED_TRACE(std::string(check.part) + " at " + std::to_string(check.at));
+      ASSERT_TRUE(until(
+          stage, [&] { return animator.IsInState(0, c.state) && animator.normalizedTime(0) >= check.at; }));
+      peaks.push_back(along(check));
+      EXPECT_GT(peaks.back(), check.least);
+    }
+    c.leave(animator);
+    ASSERT_TRUE(until(stage, [&] { return animator.IsInState(0, "Idle") && !animator.IsInTransition(0); }));
+    stage.Run(0.5f);
+    for (size_t i = 0; i < c.checks.size(); ++i) {
+      SCOPED_TRACE(std::string("back from ") + c.checks[i].part);
+      EXPECT_LT(std::abs(along(c.checks[i])), 0.1f * peaks[i]);
+    }
+  }
+}
+
+// Recoil throws the muzzle up at the shot, and it comes back down as the kick fades.
+TEST(CreaturePoser, AShotKicksTheMuzzleUp) {
+  Stage stage;
+  SceneObject& soldier = stage.Spawn("templates/kit/npc_soldier.json");
+  Animator& animator = AnimatorOf(soldier);
+  stage.Run(0.5f);
+  animator.SetTrigger("Shoot");
+  const Transform& rifle = Part(soldier, "Hips/Spine/RightUpperArm/RightLowerArm/RightHand/Rifle");
+  // How far up the rifle points, as drawn, in the soldier's own frame.
+  auto muzzleRise = [&] {
+    return glm::normalize(InRoot(stage, rifle, Vectors::forward, true) - InRoot(stage, rifle, Vec3(0), true))
+        .y;
+  };
+  auto reach = [&](float at) {
+    for (int i = 0; i < 600; ++i) {
+      if (animator.IsInState(0, "Shoot") && animator.normalizedTime(0) >= at) return true;
+      stage.Frame();
+    }
+    return false;
+  };
+  ASSERT_TRUE(reach(0.3f));  // once the shot has fully blended in
+  const float soonAfterTheShot = muzzleRise();
+  ASSERT_TRUE(reach(0.9f));
+  const float kickFaded = muzzleRise();
+  // The kick is 7 degrees at 0.3 and 1 at 0.9 (plus the lean back): over sin(4 degrees) between them.
+  EXPECT_GT(soonAfterTheShot - kickFaded, 0.07f);
 }
 
 TEST(CreaturePoser, ChildrenFollowTheirPosedParent) {
