@@ -16,9 +16,14 @@ float Glow(const SkyLook& look, const Vec3& ray) {
   return s4 * s4 * s4 * 0.12f;  // s^12
 }
 
+// The world point at a screen position and depth (-1 the near plane, 1 the far one).
+Vec3 Unproject(const Mat4& inverseViewProjection, const Vec2& ndc, float depth) {
+  const Vec4 p = inverseViewProjection * Vec4(ndc, depth, 1);
+  return Vec3(p) / p.w;
+}
+
 Vec3 RayAt(const Mat4& inverseViewProjection, const Vec3& eye, const Vec2& ndc) {
-  const Vec4 far = inverseViewProjection * Vec4(ndc, 1, 1);
-  return glm::normalize(Vec3(far) / far.w - eye);
+  return glm::normalize(Unproject(inverseViewProjection, ndc, 1) - eye);
 }
 
 }  // namespace
@@ -91,8 +96,7 @@ std::optional<Vec4> SunDiscRect(const SkyLook& look, const Mat4& viewProjection)
     // view's axis than the screen's corners, and then it may reach anywhere on the screen.
     const Mat4 inverse = glm::inverse(viewProjection);
     auto directionAt = [&](float x, float y) {
-      const Vec4 nearPoint = inverse * Vec4(x, y, -1, 1), farPoint = inverse * Vec4(x, y, 1, 1);
-      return glm::normalize(Vec3(farPoint) / farPoint.w - Vec3(nearPoint) / nearPoint.w);
+      return glm::normalize(Unproject(inverse, {x, y}, 1) - Unproject(inverse, {x, y}, -1));
     };
     const Vec3 axis = directionAt(0, 0);
     float widest = 0;

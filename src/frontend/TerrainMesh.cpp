@@ -160,19 +160,21 @@ TerrainMesh BuildTerrainMesh(const std::vector<Vec3>& grid, int width, int lengt
                                edge[k + 1], hung + k, edge[k + 1], hung + k + 1, hung + k});
       };
       const size_t nx = planned.xs.size(), nz = planned.zs.size();
+      // The four edges: the first and last rows (along x), the first and last columns (along z).
+      const struct {
+        bool inner;
+        bool row;
+        size_t fixed;
+      } edges[] = {{plan.z0 > 0, true, 0},
+                   {plan.z1 < length - 1, true, nz - 1},
+                   {plan.x0 > 0, false, 0},
+                   {plan.x1 < width - 1, false, nx - 1}};
       std::vector<uint32_t> edge;
-      for (size_t j : {size_t{0}, nz - 1}) {
-        if ((j == 0 && plan.z0 == 0) || (j == nz - 1 && plan.z1 == length - 1)) continue;
+      for (const auto& e : edges) {
+        if (!e.inner) continue;
         edge.clear();
-        for (size_t i = 0; i < nx; ++i)
-          edge.push_back(at(i, j));
-        skirt(edge);
-      }
-      for (size_t i : {size_t{0}, nx - 1}) {
-        if ((i == 0 && plan.x0 == 0) || (i == nx - 1 && plan.x1 == width - 1)) continue;
-        edge.clear();
-        for (size_t j = 0; j < nz; ++j)
-          edge.push_back(at(i, j));
+        for (size_t k = 0; k < (e.row ? nx : nz); ++k)
+          edge.push_back(e.row ? at(k, e.fixed) : at(e.fixed, k));
         skirt(edge);
       }
       level.indexCount = mesh.indices.size() - level.firstIndex;

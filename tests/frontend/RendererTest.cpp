@@ -44,14 +44,20 @@ struct Frame {
   }
 };
 
-// The camera stands at the origin looking along +Z with a 60 degree vertical view at 16:9, far plane
-// at 50: at z = 10 the view spans x -10.26..10.26 and y -5.77..5.77.
-void BuildScene(World& world) {
+// The main camera at the origin looking along +Z with a 60 degree vertical view.
+SceneObject& AddMainCamera(World& world, float farClip) {
   SceneObject& eye = world.CreateObject("Main Camera");
   eye.SetTag("MainCamera");
   Camera& camera = eye.AddComponent<Camera>();
   camera.fieldOfView = 60;
-  camera.farClipPlane = 50;
+  camera.farClipPlane = farClip;
+  return eye;
+}
+
+// The camera at 16:9 with its far plane at 50: at z = 10 the view spans x -10.26..10.26 and
+// y -5.77..5.77.
+void BuildScene(World& world) {
+  AddMainCamera(world, 50);
   auto add = [&](const char* name, MeshShape shape, Vec3 position, float size, Color color) {
     SceneObject& object = world.CreateObject(name);
     object.transform().SetPosition(position);
@@ -241,11 +247,7 @@ TEST(Renderer, RoundShapesKeepTheirOutlineAtEveryLevelOfDetail) {
   for (const RoundCase& c : cases) {
     SCOPED_TRACE(c.what);
     const Frame frame = RenderInChild([&](World& world) {
-      SceneObject& eye = world.CreateObject("Main Camera");
-      eye.SetTag("MainCamera");
-      Camera& camera = eye.AddComponent<Camera>();
-      camera.fieldOfView = 60;
-      camera.farClipPlane = 200;
+      AddMainCamera(world, 200);
       SceneObject& object = world.CreateObject("Shape");
       object.transform().SetPosition({0, 0, c.distance});
       object.transform().SetRotation(glm::angleAxis(glm::radians(c.yaw), Vec3{0, 1, 0}));
@@ -300,11 +302,7 @@ TEST(Renderer, AHeightFieldIsSolidSeenFromAboveAndFromBelow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Frame frame = RenderInChild([&](World& world) {
-      SceneObject& eye = world.CreateObject("Main Camera");
-      eye.SetTag("MainCamera");
-      Camera& camera = eye.AddComponent<Camera>();
-      camera.fieldOfView = 60;
-      camera.farClipPlane = 200;
+      SceneObject& eye = AddMainCamera(world, 200);
       eye.transform().SetPosition(c.eye);
       const float yaw = c.eye.x > 20 ? -90.0f : 0.0f;  // from outside, face the field
       eye.transform().SetRotation(glm::angleAxis(glm::radians(yaw), Vec3{0, 1, 0}) *
