@@ -1,5 +1,6 @@
 #include "frontend/Primitives.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace wf {
@@ -153,6 +154,26 @@ MeshData MakeSilhouetteMesh(int corners) {
   for (uint32_t i = 1; i + 1 < mesh.positions.size(); ++i)
     AddTriangle(mesh, 0, i, i + 1);
   return mesh;
+}
+
+void AppendTurnedOutline(const MeshData& outline, const Mat4& model, const Vec3& eye, MeshData& out) {
+  const Vec3 centre(model[3]);
+  const Vec3 up(model[1]);
+  const Vec3 side = glm::cross(up, eye - centre);
+  // Seen straight along its axis the outline has no side to turn to: it keeps the model's own.
+  const Vec3 across = glm::dot(side, side) > 1e-12f ? glm::normalize(side) : glm::normalize(Vec3(model[0]));
+  const float width = std::max(glm::length(Vec3(model[0])), glm::length(Vec3(model[2])));
+  const Vec3 axis = glm::normalize(up);
+  const Vec3 toward = glm::normalize(glm::cross(across, up));
+  const auto first = static_cast<uint32_t>(out.positions.size());
+  for (size_t i = 0; i < outline.positions.size(); ++i) {
+    const Vec3& p = outline.positions[i];
+    const Vec3& n = outline.normals[i];
+    out.positions.push_back(centre + across * (p.x * width) + up * p.y);
+    out.normals.push_back(glm::normalize(across * n.x + axis * n.y + toward * n.z));
+  }
+  for (uint32_t index : outline.indices)
+    out.indices.push_back(first + index);
 }
 
 std::vector<Vec3> SmoothNormals(const std::vector<Vec3>& positions, const std::vector<uint32_t>& indices) {

@@ -28,6 +28,11 @@ MeshData MakePlaneMesh();                // the y = 0 square, facing +Y
 // Its normals are in the outline's own frame (x across, y up the shape's axis, z to the eye) and shade
 // it as the shape would be.
 MeshData MakeSilhouetteMesh(int corners);
+// Appends `outline` (a MakeSilhouetteMesh) to `out` in world space: at the model's origin, turned to
+// `eye` about the model's up axis (its second column, which also gives the height), as wide as the
+// model's widest cross-section, with its normals turned along. Its indices are offset past what `out`
+// already holds, so many outlines make one mesh.
+void AppendTurnedOutline(const MeshData& outline, const Mat4& model, const Vec3& eye, MeshData& out);
 
 // Smooth normals for an indexed triangle list (terrain): the area-weighted mean of the faces at a vertex.
 std::vector<Vec3> SmoothNormals(const std::vector<Vec3>& positions, const std::vector<uint32_t>& indices);

@@ -41,9 +41,14 @@ namespace {
 
 constexpr int kMaxLights = 8;
 
-// Primitives are drawn instanced: each instance brings its model matrix, normal matrix, colour and
-// look as attributes. The terrain draws with those attributes off, reading the constant values set
-// with glVertexAttrib* instead.
+// The kinds of mesh program (see the mesh shader's MESH_KIND).
+enum MeshKind { kInstanced, kInWorld, kTerrain, kMeshKinds };
+
+// The mesh shader comes in three kinds (MESH_KIND): primitives drawn instanced, each instance bringing
+// its model matrix, normal matrix, colour and look as attributes; vertices already in the world that
+// bring their colour and look themselves (the outlines of small shapes); and the terrain, in the world
+// and coloured by its slope. Each kind reads only what it needs: a software GL fetches every attribute
+// for every vertex, a constant one too, and runs both sides of a branch.
 //
 // Sun, sky/ground ambient and fog are worked out per vertex and only interpolated per pixel: on a
 // software GL the pixels are most of the frame, and on these smooth low-frequency shapes the
@@ -51,12 +56,19 @@ constexpr int kMaxLights = 8;
 // pixel, only in the programs for things they reach. No discard and no depth writes in the fragment
 // shader: early depth rejection must stay on.
 const char* kMeshVertex = R"(
+#define INSTANCED 0
+#define IN_WORLD 1
+#define TERRAIN 2
 layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
+layout(location = 1) in vec3 aNormal;  // unit length unless INSTANCED
+#if MESH_KIND == INSTANCED
 layout(location = 2) in mat4 aModel;         // 2..5
 layout(location = 6) in mat3 aNormalMatrix;  // 6..8
+#endif
+#if MESH_KIND != TERRAIN
 layout(location = 9) in vec4 aColor;
-layout(location = 10) in float aMode;  // 0 lit, 1 emissive, 2 terrain; 3 and 4 those of a silhouette
+layout(location = 10) in float aMode;  // 0 lit, 1 emissive
+#endif
 uniform mat4 uViewProjection;
 uniform vec3 uCameraPosition;
 uniform vec3 uToSun;
@@ -73,47 +85,38 @@ out vec3 vNormal;
 out vec3 vBase;  // what local light multiplies: the base colour, faded by the fog (zero when emissive)
 #endif
 void main() {
-  int mode = int(aMode + 0.5);
-  vec4 world;
-  vec3 n;
-  if (mode >= 3) {
-    // A flat outline turned to the eye about the shape's own up axis, as wide as the shape's widest
-    // cross-section; its normals are in the outline's frame (across, up the axis, to the eye).
-    vec3 centre = aModel[3].xyz;
-    vec3 up = aModel[1].xyz;
-    vec3 toEye = uCameraPosition - centre;
-    vec3 side = cross(up, toEye);
-    vec3 across = dot(side, side) > 1e-12 ? normalize(side) : normalize(aModel[0].xyz);
-    float width = max(length(aModel[0].xyz), length(aModel[2].xyz));
-    world = vec4(centre + across * (aPosition.x * width) + up * aPosition.y, 1.0);
-    vec3 toward = normalize(cross(across, up));
-    n = normalize(across * aNormal.x + normalize(up) * aNormal.y + toward * aNormal.z);
-    mode -= 3;
-  } else {
-    world = aModel * vec4(aPosition, 1.0);
-    n = normalize(aNormalMatrix * aNormal);
-  }
+#if MESH_KIND == INSTANCED
+  vec4 world = aModel * vec4(aPosition, 1.0);
+  vec3 n = normalize(aNormalMatrix * aNormal);
+#else
+  vec4 world = vec4(aPosition, 1.0);
+  vec3 n = aNormal;
+#endif
+#if MESH_KIND == TERRAIN
+  // Grass on the flats, earth and rock on slopes, a gentle large-scale variation against tiling.
+  float wave = sin(world.x * 0.13) * sin(world.z * 0.11) * 0.5 + 0.5;
+  vec3 grass = mix(vec3(0.30, 0.47, 0.19), vec3(0.42, 0.53, 0.24), wave);
+  vec3 rock = vec3(0.45, 0.40, 0.34);
+  vec3 base = mix(rock, grass, smoothstep(0.70, 0.90, n.y));
+  bool emissive = false;
+  vAlpha = 1.0;
+#else
   vec3 base = aColor.rgb;
-  if (mode == 2) {
-    // Grass on the flats, earth and rock on slopes, a gentle large-scale variation against tiling.
-    float wave = sin(world.x * 0.13) * sin(world.z * 0.11) * 0.5 + 0.5;
-    vec3 grass = mix(vec3(0.30, 0.47, 0.19), vec3(0.42, 0.53, 0.24), wave);
-    vec3 rock = vec3(0.45, 0.40, 0.34);
-    base = mix(rock, grass, smoothstep(0.70, 0.90, n.y));
-  }
+  bool emissive = aMode > 0.5;
+  vAlpha = aColor.a;
+#endif
   vec3 color = base;
-  if (mode != 1) {
+  if (!emissive) {
     vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5) * 0.55;
     color = base * (ambient + uSunColor * max(dot(n, uToSun), 0.0));
   }
   float dist = length(world.xyz - uCameraPosition);
   float fog = 1.0 - exp(-(dist * uFogDensity) * (dist * uFogDensity));
   vColor = mix(color, uFogColor, fog);
-  vAlpha = aColor.a;
 #if LIGHT_COUNT > 0
   vWorldPosition = world.xyz;
   vNormal = n;
-  vBase = mode == 1 ? vec3(0.0) : base * (1.0 - fog);
+  vBase = emissive ? vec3(0.0) : base * (1.0 - fog);
 #endif
   gl_Position = uViewProjection * world;
 }
@@ -408,8 +411,9 @@ struct MeshDraw {
 // by about as much. Below 8 pixels a shape is drawn as its outline turned to the eye, one to six
 // triangles shaded as the shape would be (a hexagon strays from a circle that size by about a pixel):
 // small things are most of a landscape's triangles, and on a software GL each costs about the same
-// however few pixels it covers. Sphere stacks stay even, so a ring lies on the equator and the
-// outline keeps its full width.
+// however few pixels it covers. The outlines are written out on the CPU, all in one draw: a software
+// GL spends more on each instance of an instanced draw than on an outline's few vertices. Sphere
+// stacks stay even, so a ring lies on the equator and the outline keeps its full width.
 enum MeshIndex {
   kBox,
   kSphere,
@@ -500,7 +504,10 @@ bool AddDraw(int shape, const Mat4& model, const Color& color, bool emissive, co
   const Vec3 centre(model[3]);
   if (!view.frustum.Touches(centre, radius)) return false;
   const float distance = glm::length(centre - view.eye);
-  const int mesh = DetailedMesh(shape, model, distance, view.pixelsPerUnitAtOne);
+  int mesh = DetailedMesh(shape, model, distance, view.pixelsPerUnitAtOne);
+  // The outlines share one opaque draw; a see-through one would lose its place in the back-to-front
+  // order, so it takes the low mesh.
+  if (color.a < 1 && IsSilhouette(mesh)) --mesh;
   out.push_back({mesh, model, color, emissive, distance, emissive ? 0 : view.LightsFor(centre, radius)});
   return true;
 }
@@ -553,9 +560,18 @@ Instance InstanceOf(const MeshDraw& d) {
   instance.color[1] = d.color.g;
   instance.color[2] = d.color.b;
   instance.color[3] = d.color.a;
-  instance.mode = (d.emissive ? 1.0f : 0.0f) + (IsSilhouette(d.mesh) ? 3.0f : 0.0f);
+  instance.mode = d.emissive ? 1.0f : 0.0f;
   return instance;
 }
+
+// A vertex of the outlines' shared mesh: already in the world, with its shape's colour and look.
+struct OutlineVertex {
+  Vec3 position;
+  Vec3 normal;
+  Vec4 color;
+  float mode;  // 0 lit, 1 emissive
+};
+static_assert(sizeof(OutlineVertex) == 11 * sizeof(float));
 
 // A terrain is drawn chunk by chunk (see TerrainMesh), so the chunks out of view are skipped, far ones
 // are drawn coarser, and only those a local light reaches pay for it.
@@ -590,9 +606,9 @@ size_t TerrainSignature(const TerrainCollider& terrain) {
 struct Renderer::Impl {
   bool gles = false;
   std::string shaderHeader;
-  // The mesh shader comes in one program per count of local lights, made when first needed: a loop of
-  // a known length over constant indices is several times cheaper on a software GL than one bounded
-  // by a uniform, and what no local light reaches runs the program without the loop.
+  // The mesh shader comes in one program per kind and count of local lights, made when first needed: a
+  // loop of a known length over constant indices is several times cheaper on a software GL than one
+  // bounded by a uniform, and what no local light reaches runs the program without the loop.
   struct MeshProgram {
     GLuint program = 0;
     bool tried = false;
@@ -602,7 +618,7 @@ struct Renderer::Impl {
           lightDirection = -1;
     uint64_t frame = 0;  // the frame its uniforms were last set for
   };
-  MeshProgram meshPrograms[kMaxLights + 1];
+  MeshProgram meshPrograms[kMeshKinds][kMaxLights + 1];
   GLuint skyProgram = 0, sunProgram = 0, uiProgram = 0;
   struct {
     GLint inverseViewProjection, cameraPosition, toSun, sunColor;
@@ -615,6 +631,11 @@ struct Renderer::Impl {
   } uiUniforms{};
   GlMesh meshes[kMeshCount];
   GLuint instanceVbo = 0;
+  // The small shapes' outlines (see MeshIndex): their shapes, and this frame's mesh of all of them.
+  MeshData sphereOutline, cylinderOutline, coneOutline;
+  MeshData outlines;
+  std::vector<OutlineVertex> outlineVertices;
+  GLuint outlineVao = 0, outlineVbo = 0, outlineIbo = 0;
   std::unordered_map<const TerrainCollider*, TerrainEntry> terrains;
   std::vector<float> terrainDistances;  // per chunk of the terrain being drawn
   std::vector<int> terrainLevels;
@@ -629,8 +650,9 @@ struct Renderer::Impl {
   struct Batch {
     int mesh;
     int lights;
-    size_t first;
+    size_t first;  // instance
     GLsizei count;
+    float nearest;  // its first draw's distance
   };
   std::vector<Batch> opaqueBatches, transparentBatches;
 
@@ -645,21 +667,26 @@ struct Renderer::Impl {
   uint64_t frameNumber = 0;
   MeshProgram* bound = nullptr;
 
-  bool MakeMeshProgram(int lights, std::string& error);
-  // Binds the program for this many local lights (falls back to none when it cannot be made).
-  void UseMeshProgram(int lights);
+  bool MakeMeshProgram(MeshKind kind, int lights, std::string& error);
+  // Binds the program of this kind for this many local lights (falls back to none when it cannot be
+  // made).
+  void UseMeshProgram(MeshKind kind, int lights);
   void LookUpUniforms();
   void DrawScene(World& world, int width, int height, RenderStats& stats);
   void DrawUi(World& world, int width, int height, std::optional<UiPointer> pointer, RenderStats& stats);
   void DrawTerrains(World& world, const DrawView& view, RenderStats& stats);
   void DrawSky(const SkyLook& look, const Mat4& viewProjection, const Vec3& eye, RenderStats& stats);
+  // Draws the opaque outlines in [begin, end), sorted by lights and then distance, in one mesh.
+  void DrawOutlines(std::vector<MeshDraw>::const_iterator begin, std::vector<MeshDraw>::const_iterator end,
+                    RenderStats& stats);
 };
 
-bool Renderer::Impl::MakeMeshProgram(int lights, std::string& error) {
-  MeshProgram& m = meshPrograms[lights];
+bool Renderer::Impl::MakeMeshProgram(MeshKind kind, int lights, std::string& error) {
+  MeshProgram& m = meshPrograms[kind][lights];
   m.tried = true;
-  m.program = Link(shaderHeader + "#define LIGHT_COUNT " + std::to_string(lights) + "\n", kMeshVertex,
-                   kMeshFragment, error);
+  m.program = Link(shaderHeader + "#define MESH_KIND " + std::to_string(kind) + "\n#define LIGHT_COUNT " +
+                       std::to_string(lights) + "\n",
+                   kMeshVertex, kMeshFragment, error);
   if (!m.program) return false;
   auto at = [&](const char* name) { return glGetUniformLocation(m.program, name); };
   m.viewProjection = at("uViewProjection");
@@ -676,13 +703,13 @@ bool Renderer::Impl::MakeMeshProgram(int lights, std::string& error) {
   return true;
 }
 
-void Renderer::Impl::UseMeshProgram(int lights) {
-  MeshProgram* m = &meshPrograms[lights];
+void Renderer::Impl::UseMeshProgram(MeshKind kind, int lights) {
+  MeshProgram* m = &meshPrograms[kind][lights];
   if (!m->tried) {
     std::string error;
-    MakeMeshProgram(lights, error);
+    MakeMeshProgram(kind, lights, error);
   }
-  if (!m->program) m = &meshPrograms[0];
+  if (!m->program) m = &meshPrograms[kind][0];
   if (m != bound) glUseProgram(m->program);
   bound = m;
   if (m->frame == frameNumber) return;
@@ -712,14 +739,18 @@ void Renderer::Impl::LookUpUniforms() {
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
 Renderer::~Renderer() {
-  if (!impl_->meshPrograms[0].program) return;  // never initialised: no GL objects to free
+  if (!impl_->meshPrograms[kInstanced][0].program) return;  // never initialised: no GL objects to free
   for (GlMesh& mesh : impl_->meshes)
     mesh.Release();
   glDeleteBuffers(1, &impl_->instanceVbo);
+  glDeleteVertexArrays(1, &impl_->outlineVao);
+  glDeleteBuffers(1, &impl_->outlineVbo);
+  glDeleteBuffers(1, &impl_->outlineIbo);
   for (auto& [terrain, entry] : impl_->terrains)
     entry.mesh.Release();
-  for (const Impl::MeshProgram& program : impl_->meshPrograms)
-    if (program.program) glDeleteProgram(program.program);
+  for (const auto& kind : impl_->meshPrograms)
+    for (const Impl::MeshProgram& program : kind)
+      if (program.program) glDeleteProgram(program.program);
   glDeleteProgram(impl_->skyProgram);
   glDeleteProgram(impl_->sunProgram);
   glDeleteVertexArrays(1, &impl_->skyVao);
@@ -743,7 +774,9 @@ bool Renderer::Init(bool gles, std::string& error) {
   const std::string header =
       gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
   m.shaderHeader = header;
-  if (m.MakeMeshProgram(0, error)) m.skyProgram = Link(header, kSkyVertex, kSkyFragment, error);
+  if (m.MakeMeshProgram(kInstanced, 0, error) && m.MakeMeshProgram(kInWorld, 0, error) &&
+      m.MakeMeshProgram(kTerrain, 0, error))
+    m.skyProgram = Link(header, kSkyVertex, kSkyFragment, error);
   if (m.skyProgram) m.sunProgram = Link(header, kSunVertex, kSunFragment, error);
   if (m.sunProgram) m.uiProgram = Link(header, kUiVertex, kUiFragment, error);
   if (!m.uiProgram) return false;
@@ -754,17 +787,34 @@ bool Renderer::Init(bool gles, std::string& error) {
   m.meshes[kSphere].Upload(MakeSphereMesh());
   m.meshes[kSphereMedium].Upload(MakeSphereMesh(12, 6));
   m.meshes[kSphereLow].Upload(MakeSphereMesh(6, 4));
-  m.meshes[kSphereTiny].Upload(MakeSilhouetteMesh(6));
+  m.sphereOutline = MakeSilhouetteMesh(6);
   m.meshes[kCylinder].Upload(MakeCylinderMesh());
   m.meshes[kCylinderMedium].Upload(MakeCylinderMesh(12));
   m.meshes[kCylinderLow].Upload(MakeCylinderMesh(6));
-  m.meshes[kCylinderTiny].Upload(MakeSilhouetteMesh(4));
+  m.cylinderOutline = MakeSilhouetteMesh(4);
   m.meshes[kCone].Upload(MakeConeMesh());
   m.meshes[kConeMedium].Upload(MakeConeMesh(12));
   m.meshes[kConeLow].Upload(MakeConeMesh(6));
-  m.meshes[kConeTiny].Upload(MakeSilhouetteMesh(3));
+  m.coneOutline = MakeSilhouetteMesh(3);
   m.meshes[kPlane].Upload(MakePlaneMesh());
   glGenBuffers(1, &m.instanceVbo);
+  glGenVertexArrays(1, &m.outlineVao);
+  glGenBuffers(1, &m.outlineVbo);
+  glGenBuffers(1, &m.outlineIbo);
+  glBindVertexArray(m.outlineVao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.outlineVbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.outlineIbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(OutlineVertex), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(OutlineVertex),
+                        reinterpret_cast<const void*>(offsetof(OutlineVertex, normal)));
+  glEnableVertexAttribArray(kColorAttribute);
+  glVertexAttribPointer(kColorAttribute, 4, GL_FLOAT, GL_FALSE, sizeof(OutlineVertex),
+                        reinterpret_cast<const void*>(offsetof(OutlineVertex, color)));
+  glEnableVertexAttribArray(kModeAttribute);
+  glVertexAttribPointer(kModeAttribute, 1, GL_FLOAT, GL_FALSE, sizeof(OutlineVertex),
+                        reinterpret_cast<const void*>(offsetof(OutlineVertex, mode)));
   glGenVertexArrays(1, &m.skyVao);
   glGenBuffers(1, &m.skyVbo);
   glGenBuffers(1, &m.skyIbo);
@@ -821,7 +871,7 @@ bool Renderer::Init(bool gles, std::string& error) {
 
 RenderStats Renderer::Render(World& world, int width, int height, std::optional<UiPointer> pointer) {
   RenderStats stats;
-  if (width <= 0 || height <= 0 || !impl_->meshPrograms[0].program) return stats;
+  if (width <= 0 || height <= 0 || !impl_->meshPrograms[kInstanced][0].program) return stats;
   world.MakeCurrent();
   impl_->DrawScene(world, width, height, stats);
   impl_->DrawUi(world, width, height, pointer, stats);
@@ -894,13 +944,19 @@ void Renderer::Impl::DrawScene(World& world, int width, int height, RenderStats&
     }
   }
 
-  // Opaque ones by mesh, each mesh's front to back (early depth rejection saves shading); see-through
-  // ones back to front over them, so only neighbours in that order share an instanced draw.
+  // Opaque ones by mesh, each mesh's front to back (early depth rejection saves shading), then the
+  // opaque outlines by distance alone; see-through ones back to front over them, so only neighbours in
+  // that order share an instanced draw.
   const auto opaqueEnd =
       std::partition(draws.begin(), draws.end(), [](const MeshDraw& d) { return d.color.a >= 1; });
-  std::sort(draws.begin(), opaqueEnd, [](const MeshDraw& a, const MeshDraw& b) {
+  const auto outlinesBegin =
+      std::partition(draws.begin(), opaqueEnd, [](const MeshDraw& d) { return !IsSilhouette(d.mesh); });
+  std::sort(draws.begin(), outlinesBegin, [](const MeshDraw& a, const MeshDraw& b) {
     if (a.lights != b.lights) return a.lights < b.lights;
     return a.mesh != b.mesh ? a.mesh < b.mesh : a.distance < b.distance;
+  });
+  std::sort(outlinesBegin, opaqueEnd, [](const MeshDraw& a, const MeshDraw& b) {
+    return a.lights != b.lights ? a.lights < b.lights : a.distance < b.distance;
   });
   std::sort(opaqueEnd, draws.end(),
             [](const MeshDraw& a, const MeshDraw& b) { return a.distance > b.distance; });
@@ -908,17 +964,19 @@ void Renderer::Impl::DrawScene(World& world, int width, int height, RenderStats&
   opaqueBatches.clear();
   transparentBatches.clear();
   for (auto it = draws.begin(); it != draws.end(); ++it) {
+    if (it == outlinesBegin) it = opaqueEnd;
+    if (it == draws.end()) break;
     std::vector<Batch>& batches = it < opaqueEnd ? opaqueBatches : transparentBatches;
     if (batches.empty() || batches.back().mesh != it->mesh || batches.back().lights != it->lights)
-      batches.push_back({it->mesh, it->lights, instances.size(), 0});
+      batches.push_back({it->mesh, it->lights, instances.size(), 0, it->distance});
     ++batches.back().count;
     instances.push_back(InstanceOf(*it));
   }
-  stats.instances = static_cast<int>(instances.size());
+  stats.instances = static_cast<int>(draws.size());
+
   // The nearest meshes' batches first, so the things in front fill the depth buffer early.
-  std::sort(opaqueBatches.begin(), opaqueBatches.end(), [&](const Batch& a, const Batch& b) {
-    return draws[a.first].distance < draws[b.first].distance;
-  });
+  std::sort(opaqueBatches.begin(), opaqueBatches.end(),
+            [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
 
   glViewport(0, 0, width, height);
   glDisable(GL_BLEND);
@@ -959,7 +1017,7 @@ void Renderer::Impl::DrawScene(World& world, int width, int height, RenderStats&
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)),
                instances.empty() ? nullptr : instances.data(), GL_STREAM_DRAW);
   auto issue = [&](const Batch& batch) {
-    UseMeshProgram(batch.lights);
+    UseMeshProgram(kInstanced, batch.lights);
     meshes[batch.mesh].DrawInstances(batch.first, batch.count);
     ++stats.drawCalls;
   };
@@ -970,6 +1028,7 @@ void Renderer::Impl::DrawScene(World& world, int width, int height, RenderStats&
     issue(opaqueBatches[b]);
     if (b + 1 == kEarlyBatches) glFlush();
   }
+  DrawOutlines(outlinesBegin, opaqueEnd, stats);
   glFlush();
   DrawTerrains(world, drawView, stats);
   glFlush();
@@ -989,6 +1048,46 @@ void Renderer::Impl::DrawScene(World& world, int width, int height, RenderStats&
     glDisable(GL_BLEND);
   }
   glBindVertexArray(0);
+}
+
+// --- The outlines of small shapes ---------------------------------------------------------------------
+
+void Renderer::Impl::DrawOutlines(std::vector<MeshDraw>::const_iterator begin,
+                                  std::vector<MeshDraw>::const_iterator end, RenderStats& stats) {
+  if (begin == end) return;
+  outlines.positions.clear();
+  outlines.normals.clear();
+  outlines.indices.clear();
+  outlineVertices.clear();
+  // Index counts of the runs that share a count of local lights, in order.
+  std::vector<std::pair<int, size_t>> runs;
+  for (auto it = begin; it != end; ++it) {
+    const MeshData& shape = it->mesh == kSphereTiny     ? sphereOutline
+                            : it->mesh == kCylinderTiny ? cylinderOutline
+                                                        : coneOutline;
+    const size_t firstVertex = outlines.positions.size(), firstIndex = outlines.indices.size();
+    AppendTurnedOutline(shape, it->model, frame.cameraPosition, outlines);
+    const Vec4 color(it->color.r, it->color.g, it->color.b, it->color.a);
+    for (size_t v = firstVertex; v < outlines.positions.size(); ++v)
+      outlineVertices.push_back(
+          {outlines.positions[v], outlines.normals[v], color, it->emissive ? 1.0f : 0.0f});
+    if (runs.empty() || runs.back().first != it->lights) runs.emplace_back(it->lights, 0);
+    runs.back().second += outlines.indices.size() - firstIndex;
+  }
+  glBindVertexArray(outlineVao);
+  glBindBuffer(GL_ARRAY_BUFFER, outlineVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(outlineVertices.size() * sizeof(OutlineVertex)),
+               outlineVertices.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(outlines.indices.size() * sizeof(uint32_t)),
+               outlines.indices.data(), GL_STREAM_DRAW);
+  size_t first = 0;
+  for (const auto& [lights, count] : runs) {
+    UseMeshProgram(kInWorld, lights);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(first * sizeof(uint32_t)));
+    first += count;
+    ++stats.drawCalls;
+  }
 }
 
 // --- The sky ---------------------------------------------------------------------------------------------
@@ -1041,13 +1140,6 @@ void Renderer::Impl::DrawTerrains(World& world, const DrawView& view, RenderStat
   skyHiddenBelow = -1;
   for (auto& [terrain, entry] : terrains)
     entry.seen = false;
-  // The terrain's mesh has no instance attributes: these constants stand in for them.
-  for (GLuint c = 0; c < 4; ++c)
-    glVertexAttrib4f(kModelAttribute + c, c == 0, c == 1, c == 2, c == 3);
-  for (GLuint c = 0; c < 3; ++c)
-    glVertexAttrib3f(kNormalMatrixAttribute + c, c == 0, c == 1, c == 2);
-  glVertexAttrib4f(kColorAttribute, 1, 1, 1, 1);
-  glVertexAttrib1f(kModeAttribute, 2);
   for (TerrainCollider* terrain : world.FindObjectsOfType<TerrainCollider>()) {
     if (!terrain->isActiveAndEnabled()) continue;
     TerrainEntry& entry = terrains[terrain];
@@ -1105,7 +1197,7 @@ void Renderer::Impl::DrawTerrains(World& world, const DrawView& view, RenderStat
       glDisable(GL_CULL_FACE);
     glBindVertexArray(entry.mesh.vao);
     for (const Visible& v : visible) {
-      UseMeshProgram(v.lights);
+      UseMeshProgram(kTerrain, v.lights);
       glDrawRangeElements(GL_TRIANGLES, v.level->firstVertex, v.level->lastVertex,
                           static_cast<GLsizei>(v.level->indexCount), GL_UNSIGNED_INT,
                           reinterpret_cast<const void*>(v.level->firstIndex * sizeof(uint32_t)));
