@@ -588,6 +588,7 @@ struct TerrainEntry {
   uint64_t transformVersion = 0;
   size_t signature = 0;
   bool seen = false;
+  bool eyeAbove = false;  // this frame's eye is above the field
 };
 
 size_t TerrainSignature(const TerrainCollider& terrain) {
@@ -625,7 +626,7 @@ struct Renderer::Impl {
   } sunUniforms{};
   GLuint skyVao = 0, skyVbo = 0, skyIbo = 0, sunVao = 0, sunVbo = 0;
   SkyGrid skyGrid;
-  float skyHiddenBelow = -1;  // see BuildSkyGrid; set by DrawTerrains
+  float skyHiddenBelow = -1;  // see BuildSkyGrid; set by UpdateTerrains
   struct {
     GLint canvasSize, atlas;
   } uiUniforms{};
@@ -637,7 +638,8 @@ struct Renderer::Impl {
   std::vector<OutlineVertex> outlineVertices;
   GLuint outlineVao = 0, outlineVbo = 0, outlineIbo = 0;
   std::unordered_map<const TerrainCollider*, TerrainEntry> terrains;
-  std::vector<float> terrainDistances;  // per chunk of the terrain being drawn
+  std::vector<TerrainEntry*> liveTerrains;  // this frame's, in the world's order
+  std::vector<float> terrainDistances;      // per chunk of the terrain being drawn
   std::vector<int> terrainLevels;
   FontAtlas font;
   GLuint atlasTexture = 0;
@@ -674,7 +676,10 @@ struct Renderer::Impl {
   void LookUpUniforms();
   void DrawScene(World& world, int width, int height, RenderStats& stats);
   void DrawUi(World& world, int width, int height, std::optional<UiPointer> pointer, RenderStats& stats);
-  void DrawTerrains(World& world, const DrawView& view, RenderStats& stats);
+  // Brings the terrains' meshes up to date with the world's terrains and finds, from `eye`, how far
+  // down they hide the sky (skyHiddenBelow).
+  void UpdateTerrains(World& world, const Vec3& eye);
+  void DrawTerrains(const DrawView& view, RenderStats& stats);
   void DrawSky(const SkyLook& look, const Mat4& viewProjection, const Vec3& eye, RenderStats& stats);
   // Draws the opaque outlines in [begin, end), sorted by lights and then distance, in one mesh.
   void DrawOutlines(std::vector<MeshDraw>::const_iterator begin, std::vector<MeshDraw>::const_iterator end,
@@ -914,6 +919,20 @@ void Renderer::Impl::DrawScene(World& world, int width, int height, RenderStats&
   const Vec3 groundBounce{0.36f, 0.34f, 0.28f};
   const float fogDensity = 1.6f / view.farClip;  // haze thickens to near-full at the far plane
 
+  // The sky first, before anything is gathered: a software GL shades it on its worker threads while
+  // this thread gathers the scene, and what is drawn over it later simply covers it.
+  glViewport(0, 0, width, height);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glClearDepth(1.0);
+  // The sky leaves out what shows only the haze below the horizon: that is the clear colour.
+  const Vec3 haze = SkyHaze(skyLook);
+  glClearColor(haze.r, haze.g, haze.b, 1);
+  glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT);
+  UpdateTerrains(world, view.position);
+  DrawSky(skyLook, viewProjection, view.position, stats);
+  glFlush();
+
   // Gathering: every live primitive whose bounding sphere touches the view.
   DrawView drawView{view.position,
                     Frustum(viewProjection),
@@ -978,15 +997,8 @@ void Renderer::Impl::DrawScene(World& world, int width, int height, RenderStats&
   std::sort(opaqueBatches.begin(), opaqueBatches.end(),
             [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
 
-  glViewport(0, 0, width, height);
-  glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
-  glClearDepth(1.0);
-  // The sky leaves out what shows only the haze below the horizon: that is the clear colour.
-  const Vec3 haze = SkyHaze(skyLook);
-  glClearColor(haze.r, haze.g, haze.b, 1);
-  glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT);
   glDepthFunc(GL_LESS);
   // The LH view mirrors the winding: faces that wind counter-clockwise seen from outside appear
   // clockwise on the screen.
@@ -1021,22 +1033,18 @@ void Renderer::Impl::DrawScene(World& world, int width, int height, RenderStats&
     meshes[batch.mesh].DrawInstances(batch.first, batch.count);
     ++stats.drawCalls;
   };
-  // A software GL shades pixels on worker threads only once it is handed the draws so far: hand over
-  // the nearest few batches at once, then the rest of the objects, then the terrain, so the workers
-  // shade while this thread still transforms vertices. On a GPU a flush costs next to nothing.
+  // A software GL shades pixels on worker threads only once it is handed the draws so far: after the
+  // sky, hand over the nearest few batches at once, then the rest of the objects, then the terrain, so
+  // the workers shade while this thread still transforms vertices. On a GPU a flush costs next to
+  // nothing.
   for (size_t b = 0; b < opaqueBatches.size(); ++b) {
     issue(opaqueBatches[b]);
     if (b + 1 == kEarlyBatches) glFlush();
   }
   DrawOutlines(outlinesBegin, opaqueEnd, stats);
   glFlush();
-  DrawTerrains(world, drawView, stats);
+  DrawTerrains(drawView, stats);
   glFlush();
-  DrawSky(skyLook, viewProjection, view.position, stats);
-  glDepthMask(GL_TRUE);
-  glDepthFunc(GL_LESS);
-  glEnable(GL_CULL_FACE);
-  bound = nullptr;
   if (!transparentBatches.empty()) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -1096,14 +1104,13 @@ void Renderer::Impl::DrawOutlines(std::vector<MeshDraw>::const_iterator begin,
 // within 3/255 of the exact one; finer cells cost more in triangle edges than they save.
 constexpr int kSkyColumns = 16, kSkyRows = 9;
 
-// The sky last among the opaque things: it shades only the pixels nothing covered (it sits at the far
-// plane and passes where the depth is still clear), which on a software GL saves most of it.
+// The sky under everything: no depth test, no depth written.
 void Renderer::Impl::DrawSky(const SkyLook& look, const Mat4& viewProjection, const Vec3& eye,
                              RenderStats& stats) {
   const Mat4 inverseViewProjection = glm::inverse(viewProjection);
   BuildSkyGrid(look, inverseViewProjection, eye, kSkyColumns, kSkyRows, skyGrid, skyHiddenBelow);
   glDisable(GL_CULL_FACE);
-  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   if (!skyGrid.indices.empty()) {
     glUseProgram(skyProgram);
@@ -1136,14 +1143,16 @@ void Renderer::Impl::DrawSky(const SkyLook& look, const Mat4& viewProjection, co
 
 // --- Terrain cache -------------------------------------------------------------------------------------
 
-void Renderer::Impl::DrawTerrains(World& world, const DrawView& view, RenderStats& stats) {
+void Renderer::Impl::UpdateTerrains(World& world, const Vec3& eye) {
   skyHiddenBelow = -1;
+  liveTerrains.clear();
   for (auto& [terrain, entry] : terrains)
     entry.seen = false;
   for (TerrainCollider* terrain : world.FindObjectsOfType<TerrainCollider>()) {
     if (!terrain->isActiveAndEnabled()) continue;
     TerrainEntry& entry = terrains[terrain];
     entry.seen = true;
+    liveTerrains.push_back(&entry);
     const uint64_t version = terrain->transform().version();
     const size_t signature = TerrainSignature(*terrain);
     if (!entry.mesh.vao || entry.transformVersion != version || entry.signature != signature) {
@@ -1162,6 +1171,28 @@ void Renderer::Impl::DrawTerrains(World& world, const DrawView& view, RenderStat
       entry.transformVersion = version;
       entry.signature = signature;
     }
+    // Height fields are open surfaces: seen from below both sides are drawn, so it is not a hole. Seen
+    // from above, the field hides the sky below its edge (a little lower than the edge's rim, for
+    // the coarse levels' error).
+    entry.eyeAbove = AboveHeightField(entry.grid, entry.width, entry.length, eye);
+    if (entry.eyeAbove)
+      skyHiddenBelow =
+          std::max(skyHiddenBelow, HorizonBelow(entry.grid, entry.width, entry.length, eye) - 0.02f);
+  }
+  // A terrain that is gone (destroyed, or its pointer reused) gives its mesh back.
+  for (auto it = terrains.begin(); it != terrains.end();) {
+    if (it->second.seen) {
+      ++it;
+      continue;
+    }
+    it->second.mesh.Release();
+    it = terrains.erase(it);
+  }
+}
+
+void Renderer::Impl::DrawTerrains(const DrawView& view, RenderStats& stats) {
+  for (TerrainEntry* live : liveTerrains) {
+    TerrainEntry& entry = *live;
     // Nearest chunks first: hills in front hide what lies behind them from the pixel work.
     struct Visible {
       const TerrainMeshLevel* level;
@@ -1186,15 +1217,7 @@ void Renderer::Impl::DrawTerrains(World& world, const DrawView& view, RenderStat
     }
     std::sort(visible.begin(), visible.end(),
               [](const Visible& a, const Visible& b) { return a.distance < b.distance; });
-    // Height fields are open surfaces: seen from below both sides are drawn, so it is not a hole. Seen
-    // from above, the field hides the sky below its edge (a little lower than the edge's rim, for
-    // the coarse levels' error).
-    const bool above = AboveHeightField(entry.grid, entry.width, entry.length, view.eye);
-    if (above)
-      skyHiddenBelow =
-          std::max(skyHiddenBelow, HorizonBelow(entry.grid, entry.width, entry.length, view.eye) - 0.02f);
-    else
-      glDisable(GL_CULL_FACE);
+    if (!entry.eyeAbove) glDisable(GL_CULL_FACE);
     glBindVertexArray(entry.mesh.vao);
     for (const Visible& v : visible) {
       UseMeshProgram(kTerrain, v.lights);
@@ -1205,15 +1228,6 @@ void Renderer::Impl::DrawTerrains(World& world, const DrawView& view, RenderStat
       stats.terrainTriangles += static_cast<int>(v.level->indexCount / 3);
     }
     glEnable(GL_CULL_FACE);
-  }
-  // A terrain that is gone (destroyed, or its pointer reused) gives its mesh back.
-  for (auto it = terrains.begin(); it != terrains.end();) {
-    if (it->second.seen) {
-      ++it;
-      continue;
-    }
-    it->second.mesh.Release();
-    it = terrains.erase(it);
   }
 }
 
