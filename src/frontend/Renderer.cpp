@@ -1195,7 +1195,7 @@ void Renderer::Impl::DrawTerrains(const DrawView& view, RenderStats& stats) {
     TerrainEntry& entry = *live;
     // Nearest chunks first: hills in front hide what lies behind them from the pixel work.
     struct Visible {
-      const TerrainMeshLevel* level;
+      size_t chunk;
       float distance;
       int lights;
     };
@@ -1212,20 +1212,26 @@ void Renderer::Impl::DrawTerrains(const DrawView& view, RenderStats& stats) {
         ++stats.culled;
         continue;
       }
-      visible.push_back({&chunk.levels[static_cast<size_t>(terrainLevels[c])], terrainDistances[c],
-                         view.LightsFor(chunk.centre, chunk.radius)});
+      visible.push_back({c, terrainDistances[c], view.LightsFor(chunk.centre, chunk.radius)});
     }
     std::sort(visible.begin(), visible.end(),
               [](const Visible& a, const Visible& b) { return a.distance < b.distance; });
     if (!entry.eyeAbove) glDisable(GL_CULL_FACE);
     glBindVertexArray(entry.mesh.vao);
+    auto draw = [&](const TerrainMeshRun& run) {
+      glDrawRangeElements(GL_TRIANGLES, run.firstVertex, run.lastVertex, static_cast<GLsizei>(run.indexCount),
+                          GL_UNSIGNED_INT, reinterpret_cast<const void*>(run.firstIndex * sizeof(uint32_t)));
+      ++stats.drawCalls;
+      stats.terrainTriangles += static_cast<int>(run.indexCount / 3);
+    };
     for (const Visible& v : visible) {
       UseMeshProgram(kTerrain, v.lights);
-      glDrawRangeElements(GL_TRIANGLES, v.level->firstVertex, v.level->lastVertex,
-                          static_cast<GLsizei>(v.level->indexCount), GL_UNSIGNED_INT,
-                          reinterpret_cast<const void*>(v.level->firstIndex * sizeof(uint32_t)));
-      ++stats.drawCalls;
-      stats.terrainTriangles += static_cast<int>(v.level->indexCount / 3);
+      const TerrainMeshLevel& level = chunks[v.chunk].levels[static_cast<size_t>(terrainLevels[v.chunk])];
+      draw(level.surface);
+      // Skirts only where the neighbour's edge does not meet this one.
+      const std::array<bool, kTerrainEdges> skirts = SkirtsToDraw(entry.layout, terrainLevels, v.chunk);
+      for (int e = 0; e < kTerrainEdges; ++e)
+        if (skirts[static_cast<size_t>(e)] && level.skirts[e].indexCount > 0) draw(level.skirts[e]);
     }
     glEnable(GL_CULL_FACE);
   }

@@ -10,7 +10,8 @@ namespace wf {
 
 namespace {
 
-constexpr std::pair<int, int> kNeighbours[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};  // chunk steps
+// Chunk steps to the neighbour across each TerrainEdge.
+constexpr std::pair<int, int> kNeighbours[kTerrainEdges] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 
 // a0, a0 + step, ... below a1, then a1: the last coarse cell is shorter when step does not divide it.
 std::vector<int> Samples(int a0, int a1, int step) {
@@ -95,18 +96,45 @@ TerrainMesh BuildTerrainMesh(const std::vector<Vec3>& grid, int width, int lengt
   for (int z = 0; z + 1 < length; ++z)
     shortestCell = std::min(shortestCell, glm::length(grid[static_cast<size_t>(z + 1) * width] -
                                                       grid[static_cast<size_t>(z) * width]));
-  // Neighbours are kept within one level of each other (PickTerrainLevels), so the widest crack along a
-  // chunk's edge is its own error plus a neighbour's at the next coarser level; a little more, so
+  // The height along an edge through the samples `at` (columns of row `fixed`, or rows of column
+  // `fixed`) at sample s: linear between them, as a level's triangles are along their edge.
+  auto edgeHeight = [&](bool row, int fixed, const std::vector<int>& at, int s) {
+    auto y = [&](int k) {
+      return (row ? grid[static_cast<size_t>(fixed) * width + k]
+                  : grid[static_cast<size_t>(k) * width + fixed])
+          .y;
+    };
+    const auto above = std::lower_bound(at.begin(), at.end(), s);
+    if (above == at.end()) return y(at.back());
+    if (*above == s || above == at.begin()) return y(*above);
+    const int a = *(above - 1), b = *above;
+    return y(a) + (y(b) - y(a)) * static_cast<float>(s - a) / static_cast<float>(b - a);
+  };
+  // How deep chunk c's skirt on edge e hangs at level l: down to the lowest the neighbour's edge runs
+  // under this one at any of its levels within one of l (PickTerrainLevels keeps neighbours that
+  // close); where the neighbour's edge is the higher, its own skirt closes the gap. A little more, so
   // rounding cannot leave a hairline.
-  auto skirtDepth = [&](size_t chunk, size_t level) {
-    const int cx = static_cast<int>(chunk) % columns, cz = static_cast<int>(chunk) / columns;
-    float neighbours = 0;
-    for (const auto& [dx, dz] : kNeighbours) {
-      if (cx + dx < 0 || cx + dx >= columns || cz + dz < 0 || cz + dz >= rows) continue;
-      const ChunkPlan& other = plans[static_cast<size_t>((cz + dz) * columns + cx + dx)];
-      neighbours = std::max(neighbours, other.levels[std::min(level + 1, other.levels.size() - 1)].error);
+  auto skirtDepth = [&](size_t c, size_t l, int e) {
+    const ChunkPlan& plan = plans[c];
+    const int cx = static_cast<int>(c) % columns, cz = static_cast<int>(c) / columns;
+    const auto [dx, dz] = kNeighbours[e];
+    if (cx + dx < 0 || cx + dx >= columns || cz + dz < 0 || cz + dz >= rows) return 0.0f;
+    const ChunkPlan& other = plans[static_cast<size_t>((cz + dz) * columns + cx + dx)];
+    const bool row = dz != 0;  // the shared edge runs along x
+    const int fixed = e == kEdgeMinusX   ? plan.x0
+                      : e == kEdgePlusX  ? plan.x1
+                      : e == kEdgeMinusZ ? plan.z0
+                                         : plan.z1;
+    const std::vector<int>& own = row ? plan.levels[l].xs : plan.levels[l].zs;
+    float gap = 0;
+    for (size_t j = l == 0 ? 0 : l - 1; j <= l + 1; ++j) {
+      const LevelPlan& theirs = other.levels[std::min(j, other.levels.size() - 1)];
+      const std::vector<int>& at = row ? theirs.xs : theirs.zs;
+      for (const std::vector<int>* samples : {&own, &at})
+        for (int sample : *samples)
+          gap = std::max(gap, edgeHeight(row, fixed, own, sample) - edgeHeight(row, fixed, at, sample));
     }
-    return plans[chunk].levels[level].error + neighbours + 0.05f * shortestCell;
+    return gap + 0.05f * shortestCell;
   };
 
   for (size_t c = 0; c < plans.size(); ++c) {
@@ -120,16 +148,18 @@ TerrainMesh BuildTerrainMesh(const std::vector<Vec3>& grid, int width, int lengt
       }
     float deepest = 0;
     for (size_t l = 0; l < plan.levels.size(); ++l)
-      deepest = std::max(deepest, skirtDepth(c, l));
+      for (int e = 0; e < kTerrainEdges; ++e)
+        deepest = std::max(deepest, skirtDepth(c, l, e));
     lo.y -= deepest;
     chunk.centre = (lo + hi) * 0.5f;
     chunk.radius = glm::length(hi - lo) * 0.5f;
     for (size_t l = 0; l < plan.levels.size(); ++l) {
       const LevelPlan& planned = plan.levels[l];
-      const Vec3 down{0, -skirtDepth(c, l), 0};
       TerrainMeshLevel level;
       level.step = planned.step;
       level.error = planned.error;
+      level.xs = planned.xs;
+      level.zs = planned.zs;
       level.firstIndex = mesh.indices.size();
       const uint32_t first = static_cast<uint32_t>(mesh.positions.size());
       const uint32_t columns = static_cast<uint32_t>(planned.xs.size());
@@ -145,9 +175,20 @@ TerrainMesh BuildTerrainMesh(const std::vector<Vec3>& grid, int width, int lengt
         for (size_t i = 0; i + 1 < planned.xs.size(); ++i)
           mesh.indices.insert(mesh.indices.end(), {at(i, j), at(i, j + 1), at(i + 1, j), at(i + 1, j),
                                                    at(i, j + 1), at(i + 1, j + 1)});
-      // Skirts on the edges another chunk shares; the terrain's outer edges need none.
-      auto skirt = [&](const std::vector<uint32_t>& edge) {
-        const uint32_t hung = static_cast<uint32_t>(mesh.positions.size());
+      level.surface = {level.firstIndex, mesh.indices.size() - level.firstIndex, first,
+                       static_cast<uint32_t>(mesh.positions.size()) - 1};
+      // Skirts on the edges another chunk shares; the terrain's outer edges need none. Each has its own
+      // copy of the edge's vertices, the same positions exactly, so it is drawn on its own.
+      auto skirt = [&](const std::vector<uint32_t>& edge, float depth) {
+        const Vec3 down{0, -depth, 0};
+        TerrainMeshRun run;
+        run.firstIndex = mesh.indices.size();
+        run.firstVertex = static_cast<uint32_t>(mesh.positions.size());
+        const uint32_t top = run.firstVertex, hung = top + static_cast<uint32_t>(edge.size());
+        for (uint32_t v : edge) {
+          mesh.positions.push_back(mesh.positions[v]);
+          mesh.normals.push_back(mesh.normals[v]);
+        }
         for (uint32_t v : edge) {
           mesh.positions.push_back(mesh.positions[v] + down);
           mesh.normals.push_back(mesh.normals[v]);
@@ -156,26 +197,30 @@ TerrainMesh BuildTerrainMesh(const std::vector<Vec3>& grid, int width, int lengt
         // back faces when the eye is above it.
         for (uint32_t k = 0; k + 1 < edge.size(); ++k)
           mesh.indices.insert(mesh.indices.end(),
-                              {edge[k], hung + k, edge[k + 1], edge[k + 1], hung + k, hung + k + 1, edge[k],
-                               edge[k + 1], hung + k, edge[k + 1], hung + k + 1, hung + k});
+                              {top + k, hung + k, top + k + 1, top + k + 1, hung + k, hung + k + 1, top + k,
+                               top + k + 1, hung + k, top + k + 1, hung + k + 1, hung + k});
+        run.indexCount = mesh.indices.size() - run.firstIndex;
+        run.lastVertex = static_cast<uint32_t>(mesh.positions.size()) - 1;
+        return run;
       };
       const size_t nx = planned.xs.size(), nz = planned.zs.size();
-      // The four edges: the first and last rows (along x), the first and last columns (along z).
+      // The four edges, by TerrainEdge: the first and last columns (along z), the first and last rows
+      // (along x).
       const struct {
         bool inner;
         bool row;
         size_t fixed;
-      } edges[] = {{plan.z0 > 0, true, 0},
-                   {plan.z1 < length - 1, true, nz - 1},
-                   {plan.x0 > 0, false, 0},
-                   {plan.x1 < width - 1, false, nx - 1}};
+      } edges[kTerrainEdges] = {{plan.x0 > 0, false, 0},
+                                {plan.x1 < width - 1, false, nx - 1},
+                                {plan.z0 > 0, true, 0},
+                                {plan.z1 < length - 1, true, nz - 1}};
       std::vector<uint32_t> edge;
-      for (const auto& e : edges) {
-        if (!e.inner) continue;
+      for (int e = 0; e < kTerrainEdges; ++e) {
+        if (!edges[e].inner) continue;
         edge.clear();
-        for (size_t k = 0; k < (e.row ? nx : nz); ++k)
-          edge.push_back(e.row ? at(k, e.fixed) : at(e.fixed, k));
-        skirt(edge);
+        for (size_t k = 0; k < (edges[e].row ? nx : nz); ++k)
+          edge.push_back(edges[e].row ? at(k, edges[e].fixed) : at(edges[e].fixed, k));
+        level.skirts[e] = skirt(edge, skirtDepth(c, l, e));
       }
       level.indexCount = mesh.indices.size() - level.firstIndex;
       level.firstVertex = first;
@@ -269,6 +314,24 @@ void PickTerrainLevels(const TerrainMesh& mesh, const std::vector<float>& distan
         }
       }
   }
+}
+
+std::array<bool, kTerrainEdges> SkirtsToDraw(const TerrainMesh& mesh, const std::vector<int>& levels,
+                                             size_t chunk) {
+  std::array<bool, kTerrainEdges> draw{};
+  if (chunk >= mesh.chunks.size() || levels.size() < mesh.chunks.size() || mesh.columns <= 0) return draw;
+  const int cx = static_cast<int>(chunk) % mesh.columns, cz = static_cast<int>(chunk) / mesh.columns;
+  const TerrainMeshLevel& own = mesh.chunks[chunk].levels[static_cast<size_t>(levels[chunk])];
+  for (int e = 0; e < kTerrainEdges; ++e) {
+    const auto [dx, dz] = kNeighbours[e];
+    if (cx + dx < 0 || cx + dx >= mesh.columns || cz + dz < 0 || cz + dz >= mesh.rows) continue;
+    const size_t other = static_cast<size_t>((cz + dz) * mesh.columns + cx + dx);
+    const TerrainMeshLevel& theirs = mesh.chunks[other].levels[static_cast<size_t>(levels[other])];
+    // Across x the shared edge runs along z, so it is sampled at the levels' rows, and the other way
+    // round.
+    draw[static_cast<size_t>(e)] = dx != 0 ? own.zs != theirs.zs : own.xs != theirs.xs;
+  }
+  return draw;
 }
 
 }  // namespace wf

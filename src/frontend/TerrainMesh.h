@@ -3,12 +3,16 @@
 // samples; each level knows how far its surface strays from the full one (its error, in world units),
 // and the renderer picks the coarsest level whose error looks smaller than a pixel or two. Where two
 // neighbouring chunks are at different levels their edges do not meet: every inner chunk edge hangs a
-// skirt down by the largest error of the whole terrain, which fills those cracks from below.
+// skirt down deep enough to fill those cracks from below. Where two neighbours sample their shared edge
+// alike the surfaces meet exactly and neither skirt need be drawn (SkirtsToDraw): most skirts are
+// hidden under the ground, and a software GL still pays for every pixel of them.
 //
-// Every chunk level owns a contiguous run of vertices, so drawing it shades only its own vertices.
+// Every chunk level owns a contiguous run of vertices, so drawing it shades only its own vertices; so
+// do its surface and each of its skirts within it.
 // Built on the CPU from the world-space grid; the renderer uploads it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -16,12 +20,26 @@
 
 namespace wf {
 
+// A run of triangles that uses only its own run of vertices.
+struct TerrainMeshRun {
+  size_t firstIndex = 0;  // into TerrainMesh::indices
+  size_t indexCount = 0;
+  uint32_t firstVertex = 0;  // its vertices are firstVertex..lastVertex
+  uint32_t lastVertex = 0;
+};
+
+// The edges of a chunk, in the order of TerrainMeshLevel::skirts.
+enum TerrainEdge { kEdgeMinusX, kEdgePlusX, kEdgeMinusZ, kEdgePlusZ, kTerrainEdges };
+
 struct TerrainMeshLevel {
   int step = 1;              // grid samples per coarse cell
   size_t firstIndex = 0;     // into TerrainMesh::indices
   size_t indexCount = 0;     // surface and skirts
   uint32_t firstVertex = 0;  // the level's vertices are firstVertex..lastVertex
   uint32_t lastVertex = 0;
+  TerrainMeshRun surface;
+  TerrainMeshRun skirts[kTerrainEdges];  // empty on the field's outer edges
+  std::vector<int> xs, zs;               // the grid columns and rows it samples
   float error = 0;  // the farthest any full-grid sample lies from this level's surface, world units
 };
 
@@ -59,5 +77,10 @@ float HorizonBelow(const std::vector<Vec3>& grid, int width, int length, const V
 // level finer still.
 void PickTerrainLevels(const TerrainMesh& mesh, const std::vector<float>& distances, float pixelsPerUnitAtOne,
                        float maxErrorPixels, std::vector<int>& levels);
+
+// Which skirts of chunk `chunk` must be drawn, by TerrainEdge, when each chunk c is drawn at level
+// `levels[c]`: those on inner edges whose neighbour samples the shared edge differently.
+std::array<bool, kTerrainEdges> SkirtsToDraw(const TerrainMesh& mesh, const std::vector<int>& levels,
+                                             size_t chunk);
 
 }  // namespace wf

@@ -1,11 +1,13 @@
 // The terrain's chunked mesh, checked on small height fields: the chunk grid (partial last chunks
 // included) covers every sample, each level draws only its own vertices and covers its chunk's whole
 // footprint face up, the levels' errors match a lone bump, skirts close the cracks between neighbours
-// one level apart, and the level pick keeps neighbours within one level. Also the above-the-field
-// test and the horizon bound the renderer uses to leave out sky hidden by the ground.
+// one level apart and are left out only where two edges meet exactly, and the level pick keeps
+// neighbours within one level. Also the above-the-field test and the horizon bound the renderer uses
+// to leave out sky hidden by the ground.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -311,6 +313,75 @@ TEST(TerrainMesh, SkirtsCloseTheCracksBetweenNeighbouringLevels) {
       }
     EXPECT_GT(edgesChecked, 0);
     EXPECT_GT(widestGap, 0.1f) << "the fixture opens no cracks to close";
+  }
+}
+
+// Skirts are left out only where two neighbours' edges are the same line: then no crack can open. At
+// the same level they always are; at levels one apart the finer edge has samples the coarser one
+// lacks, so both hang their skirts.
+TEST(TerrainMesh, SkirtsAreLeftOutOnlyWhereNeighboursMeetExactly) {
+  struct Case {
+    const char* name;
+    int width, length, chunkCells;
+  };
+  const Case cases[] = {
+      {"full chunks", 33, 33, 8}, {"partial chunks", 21, 14, 8}, {"small chunks", 17, 13, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Field f = MakeField(c.width, c.length, 1, Hills);
+    const TerrainMesh mesh = BuildTerrainMesh(f.grid, f.width, f.length, c.chunkCells);
+    const size_t chunks = mesh.chunks.size();
+    ASSERT_EQ(chunks, static_cast<size_t>(mesh.columns * mesh.rows));
+    const std::vector<int> allFinest(chunks, 0);
+    for (size_t a = 0; a < chunks; ++a) {
+      const std::array<bool, kTerrainEdges> none = SkirtsToDraw(mesh, allFinest, a);
+      EXPECT_TRUE(std::none_of(none.begin(), none.end(), [](bool b) { return b; })) << "chunk " << a;
+    }
+    int differing = 0;
+    for (size_t a = 0; a < chunks; ++a)
+      for (size_t b : {a + 1, a + static_cast<size_t>(mesh.columns)}) {
+        const bool acrossX = b == a + 1;
+        if (b >= chunks || (acrossX && b % static_cast<size_t>(mesh.columns) == 0)) continue;
+        const ChunkRange ra = RangeOf(f, c.chunkCells, mesh.columns, a);
+        const int fixed = acrossX ? ra.x1 : ra.z1;
+        const int from = acrossX ? ra.z0 : ra.x0, to = acrossX ? ra.z1 : ra.x1;
+        auto height = [&](const std::vector<int>& at, int s) {  // along the shared edge
+          auto y = [&](int k) {
+            return acrossX ? f.grid[static_cast<size_t>(k) * f.width + fixed].y
+                           : f.grid[static_cast<size_t>(fixed) * f.width + k].y;
+          };
+          size_t i = 0;
+          while (i + 1 < at.size() && at[i + 1] < s)
+            ++i;
+          if (i + 1 >= at.size() || at[i] == s) return y(at[i]);
+          return y(at[i]) + (y(at[i + 1]) - y(at[i])) * static_cast<float>(s - at[i]) / (at[i + 1] - at[i]);
+        };
+        const auto& la = mesh.chunks[a].levels;
+        const auto& lb = mesh.chunks[b].levels;
+        for (size_t i = 0; i < la.size(); ++i)
+          for (size_t j = i == 0 ? 0 : i - 1; j < lb.size() && j <= i + 1; ++j) {
+            SCOPED_TRACE(testing::Message()
+                         << "chunks " << a << " at level " << i << ", " << b << " at " << j);
+            std::vector<int> levels(chunks, 0);
+            levels[a] = static_cast<int>(i);
+            levels[b] = static_cast<int>(j);
+            const bool fromA = SkirtsToDraw(mesh, levels, a)[acrossX ? kEdgePlusX : kEdgePlusZ];
+            const bool fromB = SkirtsToDraw(mesh, levels, b)[acrossX ? kEdgeMinusX : kEdgeMinusZ];
+            EXPECT_EQ(fromA, fromB) << "only one side of the edge hangs its skirt";
+            const std::vector<int>& atA = acrossX ? la[i].zs : la[i].xs;
+            const std::vector<int>& atB = acrossX ? lb[j].zs : lb[j].xs;
+            if (fromA) {
+              ++differing;
+              EXPECT_GT(la[i].skirts[acrossX ? kEdgePlusX : kEdgePlusZ].indexCount, 0u);
+              EXPECT_GT(lb[j].skirts[acrossX ? kEdgeMinusX : kEdgeMinusZ].indexCount, 0u);
+              continue;
+            }
+            for (int s = from; s <= to; ++s)
+              EXPECT_FLOAT_EQ(height(atA, s), height(atB, s))
+                  << "the edges part at " << s << " with no skirt";
+          }
+      }
+    EXPECT_GT(differing, 0) << "no pair of levels needs its skirts";
   }
 }
 
