@@ -276,6 +276,13 @@ GLuint Link(const std::string& header, const char* vertex, const char* fragment,
 
 // --- GL meshes -----------------------------------------------------------------------------------------
 
+// Turns on attribute `index` of the bound vertex array: `floats` floats at byte `offset` of each
+// `stride`-byte vertex (or instance) of the bound GL_ARRAY_BUFFER.
+void FloatAttribute(GLuint index, GLint floats, GLsizei stride, size_t offset) {
+  glEnableVertexAttribArray(index);
+  glVertexAttribPointer(index, floats, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+}
+
 struct GlMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
@@ -300,11 +307,8 @@ struct GlMesh {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
                  indices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                          reinterpret_cast<const void*>(3 * sizeof(float)));
+    FloatAttribute(0, 3, 6 * sizeof(float), 0);
+    FloatAttribute(1, 3, 6 * sizeof(float), 3 * sizeof(float));
     glBindVertexArray(0);
     indexCount = static_cast<GLsizei>(indices.size());
   }
@@ -339,25 +343,19 @@ constexpr GLuint kModelAttribute = 2, kNormalMatrixAttribute = 6, kColorAttribut
 
 void GlMesh::DrawInstances(size_t first, GLsizei count) const {
   glBindVertexArray(vao);
-  const auto at = [&](size_t floats) {
-    return reinterpret_cast<const void*>(first * sizeof(Instance) + floats * sizeof(float));
-  };
+  const auto at = [&](size_t floats) { return first * sizeof(Instance) + floats * sizeof(float); };
   const GLsizei stride = sizeof(Instance);
   for (GLuint c = 0; c < 4; ++c) {
-    glEnableVertexAttribArray(kModelAttribute + c);
-    glVertexAttribPointer(kModelAttribute + c, 4, GL_FLOAT, GL_FALSE, stride, at(c * 4));
+    FloatAttribute(kModelAttribute + c, 4, stride, at(c * 4));
     glVertexAttribDivisor(kModelAttribute + c, 1);
   }
   for (GLuint c = 0; c < 3; ++c) {
-    glEnableVertexAttribArray(kNormalMatrixAttribute + c);
-    glVertexAttribPointer(kNormalMatrixAttribute + c, 3, GL_FLOAT, GL_FALSE, stride, at(16 + c * 3));
+    FloatAttribute(kNormalMatrixAttribute + c, 3, stride, at(16 + c * 3));
     glVertexAttribDivisor(kNormalMatrixAttribute + c, 1);
   }
-  glEnableVertexAttribArray(kColorAttribute);
-  glVertexAttribPointer(kColorAttribute, 4, GL_FLOAT, GL_FALSE, stride, at(25));
+  FloatAttribute(kColorAttribute, 4, stride, at(25));
   glVertexAttribDivisor(kColorAttribute, 1);
-  glEnableVertexAttribArray(kModeAttribute);
-  glVertexAttribPointer(kModeAttribute, 1, GL_FLOAT, GL_FALSE, stride, at(29));
+  FloatAttribute(kModeAttribute, 1, stride, at(29));
   glVertexAttribDivisor(kModeAttribute, 1);
   glDrawElementsInstanced(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr, count);
 }
@@ -809,34 +807,23 @@ bool Renderer::Init(bool gles, std::string& error) {
   glBindVertexArray(m.outlineVao);
   glBindBuffer(GL_ARRAY_BUFFER, m.outlineVbo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.outlineIbo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(OutlineVertex), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(OutlineVertex),
-                        reinterpret_cast<const void*>(offsetof(OutlineVertex, normal)));
-  glEnableVertexAttribArray(kColorAttribute);
-  glVertexAttribPointer(kColorAttribute, 4, GL_FLOAT, GL_FALSE, sizeof(OutlineVertex),
-                        reinterpret_cast<const void*>(offsetof(OutlineVertex, color)));
-  glEnableVertexAttribArray(kModeAttribute);
-  glVertexAttribPointer(kModeAttribute, 1, GL_FLOAT, GL_FALSE, sizeof(OutlineVertex),
-                        reinterpret_cast<const void*>(offsetof(OutlineVertex, mode)));
+  FloatAttribute(0, 3, sizeof(OutlineVertex), 0);
+  FloatAttribute(1, 3, sizeof(OutlineVertex), offsetof(OutlineVertex, normal));
+  FloatAttribute(kColorAttribute, 4, sizeof(OutlineVertex), offsetof(OutlineVertex, color));
+  FloatAttribute(kModeAttribute, 1, sizeof(OutlineVertex), offsetof(OutlineVertex, mode));
   glGenVertexArrays(1, &m.skyVao);
   glGenBuffers(1, &m.skyVbo);
   glGenBuffers(1, &m.skyIbo);
   glBindVertexArray(m.skyVao);
   glBindBuffer(GL_ARRAY_BUFFER, m.skyVbo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.skyIbo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(SkyVertex), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(SkyVertex),
-                        reinterpret_cast<const void*>(offsetof(SkyVertex, color)));
+  FloatAttribute(0, 2, sizeof(SkyVertex), 0);
+  FloatAttribute(1, 3, sizeof(SkyVertex), offsetof(SkyVertex, color));
   glGenVertexArrays(1, &m.sunVao);
   glGenBuffers(1, &m.sunVbo);
   glBindVertexArray(m.sunVao);
   glBindBuffer(GL_ARRAY_BUFFER, m.sunVbo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vec2), nullptr);
+  FloatAttribute(0, 2, sizeof(Vec2), 0);
   glBindVertexArray(0);
 
   std::string fontError;
@@ -856,14 +843,9 @@ bool Renderer::Init(bool gles, std::string& error) {
   glBindVertexArray(m.uiVao);
   glBindBuffer(GL_ARRAY_BUFFER, m.uiVbo);
   static_assert(sizeof(UiVertex) == 8 * sizeof(float));
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
-                        reinterpret_cast<const void*>(2 * sizeof(float)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
-                        reinterpret_cast<const void*>(4 * sizeof(float)));
+  FloatAttribute(0, 2, sizeof(UiVertex), 0);
+  FloatAttribute(1, 2, sizeof(UiVertex), 2 * sizeof(float));
+  FloatAttribute(2, 4, sizeof(UiVertex), 4 * sizeof(float));
   glBindVertexArray(0);
   if (GLenum e = glGetError(); e != GL_NO_ERROR) {
     char code[32];

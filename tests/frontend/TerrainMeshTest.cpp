@@ -103,6 +103,35 @@ ChunkRange RangeOf(const Field& f, int chunkCells, int columns, size_t chunk) {
           std::min((cz + 1) * chunkCells, f.length - 1)};
 }
 
+// An edge two neighbouring chunks share: x = fixed for z in from..to when `acrossX` (b is a's neighbour
+// along +X), else z = fixed for x in from..to (b along +Z).
+struct SharedEdge {
+  size_t a, b;
+  bool acrossX;
+  int fixed, from, to;
+};
+
+// Calls `visit` for every shared edge and every pair of the two chunks' levels within one of each other
+// (a at level i, b at level j), the pair traced.
+void ForEachNeighbourLevels(const Field& f, const TerrainMesh& mesh, int chunkCells,
+                            const std::function<void(const SharedEdge&, size_t i, size_t j)>& visit) {
+  const size_t chunks = mesh.chunks.size();
+  for (size_t a = 0; a < chunks; ++a)
+    for (size_t b : {a + 1, a + static_cast<size_t>(mesh.columns)}) {
+      const bool acrossX = b == a + 1;
+      if (b >= chunks || (acrossX && b % static_cast<size_t>(mesh.columns) == 0)) continue;
+      const ChunkRange ra = RangeOf(f, chunkCells, mesh.columns, a);
+      const SharedEdge edge{
+          a, b, acrossX, acrossX ? ra.x1 : ra.z1, acrossX ? ra.z0 : ra.x0, acrossX ? ra.z1 : ra.x1};
+      const size_t levelsA = mesh.chunks[a].levels.size(), levelsB = mesh.chunks[b].levels.size();
+      for (size_t i = 0; i < levelsA; ++i)
+        for (size_t j = i == 0 ? 0 : i - 1; j < levelsB && j <= i + 1; ++j) {
+          SCOPED_TRACE(testing::Message() << "chunks " << a << " at level " << i << ", " << b << " at " << j);
+          visit(edge, i, j);
+        }
+    }
+}
+
 struct GridCase {
   int width, length, chunkCells;
 };
@@ -271,46 +300,33 @@ TEST(TerrainMesh, SkirtsCloseTheCracksBetweenNeighbouringLevels) {
     ASSERT_EQ(mesh.chunks.size(), static_cast<size_t>(mesh.columns * mesh.rows));
     int edgesChecked = 0;
     float widestGap = 0;
-    for (size_t a = 0; a < mesh.chunks.size(); ++a)
-      for (size_t b : {a + 1, a + static_cast<size_t>(mesh.columns)}) {
-        const bool alongX = b == a + 1;
-        if (b >= mesh.chunks.size() || (alongX && (b % mesh.columns) == 0)) continue;
-        const ChunkRange ra = RangeOf(f, cc.chunkCells, mesh.columns, a);
-        // The shared edge: x = ra.x1 for z in ra.z0..z1, or z = ra.z1 for x in ra.x0..x1.
-        const int fixed = alongX ? ra.x1 : ra.z1;
-        const int from = alongX ? ra.z0 : ra.x0, to = alongX ? ra.z1 : ra.x1;
-        auto key = [&](int s) { return alongX ? std::pair{fixed, s} : std::pair{s, fixed}; };
-        // Piecewise linear along the edge through the level's own edge vertices.
-        auto along = [&](const std::map<std::pair<int, int>, float>& heights, int s) {
-          int below = s, above = s;
-          while (below >= from && !heights.count(key(below)))
-            --below;
-          while (above <= to && !heights.count(key(above)))
-            ++above;
-          EXPECT_TRUE(below >= from && above <= to) << "edge not spanned at " << s;
-          if (below < from || above > to) return 0.0f;
-          const float lo = heights.at(key(below)), hi = heights.at(key(above));
-          return above == below ? lo : lo + (hi - lo) * static_cast<float>(s - below) / (above - below);
-        };
-        const auto& la = mesh.chunks[a].levels;
-        const auto& lb = mesh.chunks[b].levels;
-        for (size_t i = 0; i < la.size(); ++i)
-          for (size_t j = i == 0 ? 0 : i - 1; j < lb.size() && j <= i + 1; ++j) {
-            SCOPED_TRACE(testing::Message()
-                         << "chunks " << a << " at level " << i << ", " << b << " at " << j);
-            const LevelVertices va = Sort(f, mesh, la[i]), vb = Sort(f, mesh, lb[j]);
-            ++edgesChecked;
-            for (int s = from; s <= to; ++s) {
-              const float ha = along(va.surface, s), hb = along(vb.surface, s);
-              widestGap = std::max(widestGap, std::abs(ha - hb));
-              if (ha > hb) {
-                EXPECT_LE(along(va.skirt, s), hb + 1e-5f) << "crack under " << a << " at " << s;
-              } else {
-                EXPECT_LE(along(vb.skirt, s), ha + 1e-5f) << "crack under " << b << " at " << s;
-              }
-            }
-          }
+    ForEachNeighbourLevels(f, mesh, cc.chunkCells, [&](const SharedEdge& e, size_t i, size_t j) {
+      auto key = [&](int s) { return e.acrossX ? std::pair{e.fixed, s} : std::pair{s, e.fixed}; };
+      // Piecewise linear along the edge through the level's own edge vertices.
+      auto along = [&](const std::map<std::pair<int, int>, float>& heights, int s) {
+        int below = s, above = s;
+        while (below >= e.from && !heights.count(key(below)))
+          --below;
+        while (above <= e.to && !heights.count(key(above)))
+          ++above;
+        EXPECT_TRUE(below >= e.from && above <= e.to) << "edge not spanned at " << s;
+        if (below < e.from || above > e.to) return 0.0f;
+        const float lo = heights.at(key(below)), hi = heights.at(key(above));
+        return above == below ? lo : lo + (hi - lo) * static_cast<float>(s - below) / (above - below);
+      };
+      const LevelVertices va = Sort(f, mesh, mesh.chunks[e.a].levels[i]);
+      const LevelVertices vb = Sort(f, mesh, mesh.chunks[e.b].levels[j]);
+      ++edgesChecked;
+      for (int s = e.from; s <= e.to; ++s) {
+        const float ha = along(va.surface, s), hb = along(vb.surface, s);
+        widestGap = std::max(widestGap, std::abs(ha - hb));
+        if (ha > hb) {
+          EXPECT_LE(along(va.skirt, s), hb + 1e-5f) << "crack under " << e.a << " at " << s;
+        } else {
+          EXPECT_LE(along(vb.skirt, s), ha + 1e-5f) << "crack under " << e.b << " at " << s;
+        }
       }
+    });
     EXPECT_GT(edgesChecked, 0);
     EXPECT_GT(widestGap, 0.1f) << "the fixture opens no cracks to close";
   }
@@ -338,49 +354,39 @@ TEST(TerrainMesh, SkirtsAreLeftOutOnlyWhereNeighboursMeetExactly) {
       EXPECT_TRUE(std::none_of(none.begin(), none.end(), [](bool b) { return b; })) << "chunk " << a;
     }
     int differing = 0;
-    for (size_t a = 0; a < chunks; ++a)
-      for (size_t b : {a + 1, a + static_cast<size_t>(mesh.columns)}) {
-        const bool acrossX = b == a + 1;
-        if (b >= chunks || (acrossX && b % static_cast<size_t>(mesh.columns) == 0)) continue;
-        const ChunkRange ra = RangeOf(f, c.chunkCells, mesh.columns, a);
-        const int fixed = acrossX ? ra.x1 : ra.z1;
-        const int from = acrossX ? ra.z0 : ra.x0, to = acrossX ? ra.z1 : ra.x1;
-        auto height = [&](const std::vector<int>& at, int s) {  // along the shared edge
-          auto y = [&](int k) {
-            return acrossX ? f.grid[static_cast<size_t>(k) * f.width + fixed].y
-                           : f.grid[static_cast<size_t>(fixed) * f.width + k].y;
-          };
-          size_t i = 0;
-          while (i + 1 < at.size() && at[i + 1] < s)
-            ++i;
-          if (i + 1 >= at.size() || at[i] == s) return y(at[i]);
-          return y(at[i]) + (y(at[i + 1]) - y(at[i])) * static_cast<float>(s - at[i]) / (at[i + 1] - at[i]);
+    ForEachNeighbourLevels(f, mesh, c.chunkCells, [&](const SharedEdge& e, size_t i, size_t j) {
+      auto height = [&](const std::vector<int>& at, int s) {  // along the shared edge
+        auto y = [&](int k) {
+          return e.acrossX ? f.grid[static_cast<size_t>(k) * f.width + e.fixed].y
+                           : f.grid[static_cast<size_t>(e.fixed) * f.width + k].y;
         };
-        const auto& la = mesh.chunks[a].levels;
-        const auto& lb = mesh.chunks[b].levels;
-        for (size_t i = 0; i < la.size(); ++i)
-          for (size_t j = i == 0 ? 0 : i - 1; j < lb.size() && j <= i + 1; ++j) {
-            SCOPED_TRACE(testing::Message()
-                         << "chunks " << a << " at level " << i << ", " << b << " at " << j);
-            std::vector<int> levels(chunks, 0);
-            levels[a] = static_cast<int>(i);
-            levels[b] = static_cast<int>(j);
-            const bool fromA = SkirtsToDraw(mesh, levels, a)[acrossX ? kEdgePlusX : kEdgePlusZ];
-            const bool fromB = SkirtsToDraw(mesh, levels, b)[acrossX ? kEdgeMinusX : kEdgeMinusZ];
-            EXPECT_EQ(fromA, fromB) << "only one side of the edge hangs its skirt";
-            const std::vector<int>& atA = acrossX ? la[i].zs : la[i].xs;
-            const std::vector<int>& atB = acrossX ? lb[j].zs : lb[j].xs;
-            if (fromA) {
-              ++differing;
-              EXPECT_GT(la[i].skirts[acrossX ? kEdgePlusX : kEdgePlusZ].indexCount, 0u);
-              EXPECT_GT(lb[j].skirts[acrossX ? kEdgeMinusX : kEdgeMinusZ].indexCount, 0u);
-              continue;
-            }
-            for (int s = from; s <= to; ++s)
-              EXPECT_FLOAT_EQ(height(atA, s), height(atB, s))
-                  << "the edges part at " << s << " with no skirt";
-          }
+        size_t n = 0;
+        while (n + 1 < at.size() && at[n + 1] < s)
+          ++n;
+        if (n + 1 >= at.size() || at[n] == s) return y(at[n]);
+        return y(at[n]) + (y(at[n + 1]) - y(at[n])) * static_cast<float>(s - at[n]) / (at[n + 1] - at[n]);
+      };
+      const TerrainMeshLevel& la = mesh.chunks[e.a].levels[i];
+      const TerrainMeshLevel& lb = mesh.chunks[e.b].levels[j];
+      std::vector<int> levels(chunks, 0);
+      levels[e.a] = static_cast<int>(i);
+      levels[e.b] = static_cast<int>(j);
+      const TerrainEdge towardB = e.acrossX ? kEdgePlusX : kEdgePlusZ;
+      const TerrainEdge towardA = e.acrossX ? kEdgeMinusX : kEdgeMinusZ;
+      const bool fromA = SkirtsToDraw(mesh, levels, e.a)[towardB];
+      const bool fromB = SkirtsToDraw(mesh, levels, e.b)[towardA];
+      EXPECT_EQ(fromA, fromB) << "only one side of the edge hangs its skirt";
+      if (fromA) {
+        ++differing;
+        EXPECT_GT(la.skirts[towardB].indexCount, 0u);
+        EXPECT_GT(lb.skirts[towardA].indexCount, 0u);
+        return;
       }
+      const std::vector<int>& atA = e.acrossX ? la.zs : la.xs;
+      const std::vector<int>& atB = e.acrossX ? lb.zs : lb.xs;
+      for (int s = e.from; s <= e.to; ++s)
+        EXPECT_FLOAT_EQ(height(atA, s), height(atB, s)) << "the edges part at " << s << " with no skirt";
+    });
     EXPECT_GT(differing, 0) << "no pair of levels needs its skirts";
   }
 }
