@@ -510,9 +510,11 @@ int RunRenderBench(const RenderBenchOptions& options, std::ostream& out, std::os
   // machine with fewer cores the frame cannot take less than this shared among them.
   double processorSum = 0;
   for (int i = 0; i < options.warmup + options.frames; ++i) {
-    world.Step(1.0f / 60.0f);
-    crowd = countCreatures();
-    faceCrowd(crowd);
+    if (!options.still || i < options.warmup) {
+      world.Step(1.0f / 60.0f);
+      crowd = countCreatures();
+      faceCrowd(crowd);
+    }
     if (i >= options.warmup) inViewSum += crowd.inView;
     const Clock::time_point t0 = Clock::now();
     const double processor0 = ProcessorMilliseconds();
@@ -541,8 +543,9 @@ int RunRenderBench(const RenderBenchOptions& options, std::ostream& out, std::os
   out << fmt::format("render: {} terrain triangles drawn\n", stats.terrainTriangles);
   out << fmt::format("render: {} creatures alive, {} of them in view ({:.1f} in view on average), Hard\n",
                      crowd.alive, crowd.inView, inViewSum / static_cast<double>(times.size()));
-  out << fmt::format("render: mean {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms\n",
-                     sum / static_cast<double>(times.size()), sorted[p99], sorted.back());
+  out << fmt::format("render: mean {:.2f} ms, median {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms\n",
+                     sum / static_cast<double>(times.size()), sorted[sorted.size() / 2], sorted[p99],
+                     sorted.back());
   out << fmt::format("render: mean {:.2f} ms of it before waiting for the GL\n",
                      submitSum / static_cast<double>(times.size()));
   out << fmt::format("render: {:.2f} ms of processor time per frame, all threads\n",

@@ -42,15 +42,17 @@ int RunWindowed(const PlayOptions& options, std::ostream& out, std::ostream& err
 
 struct RenderBenchOptions {
   std::string assetRoot;
-  std::string scene;  // empty: as PlayScene chooses
-  int frames = 300;   // timed frames, > 0
-  int warmup = 30;    // untimed frames first
+  std::string scene;   // empty: as PlayScene chooses
+  int frames = 300;    // timed frames, > 0
+  int warmup = 30;     // untimed frames first
+  bool still = false;  // after the warm-up the world stands still: every timed frame draws the same
   int width = 960, height = 540;
   uint64_t seed = 1;
 };
 
-// Renders frames of the scene into an offscreen target (the world stepped 1/60 s between them) and
-// prints the mean, 99th percentile and worst frame time in ms. Exit code as RunWindowed.
+// Renders frames of the scene into an offscreen target (the world stepped 1/60 s between them, unless
+// `still`) and prints the mean, median, 99th percentile and worst frame time in ms. Exit code as
+// RunWindowed.
 int RunRenderBench(const RenderBenchOptions& options, std::ostream& out, std::ostream& err);
 
 // Whether a window can be tried: an X or Wayland display, or an SDL video driver named in the

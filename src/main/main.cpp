@@ -110,6 +110,9 @@ int main(int argc, char** argv) {
   bench->add_flag("--render", benchRender, "Time the renderer on offscreen frames of a scene");
   bench->add_option("--frames", renderBench.frames, "Timed frames (default 300)")
       ->check(CLI::Range(1, 100000));
+  bench->add_flag("--still", renderBench.still,
+                  "Stop the world after the warm-up: every timed frame draws the same (to count a frame's "
+                  "instructions under callgrind)");
   app.require_subcommand(0, 1);
 
   try {

@@ -159,4 +159,30 @@ TEST(GameWindowProgram, WithoutADisplayItSaysSoInOneLineAndTheBotPlays) {
   EXPECT_NE(run.output.find("\"summary\":{\"bot\":"), std::string::npos) << run.output;
 }
 
+// The render benchmark needs no display: it draws offscreen frames of the Gameplay level on Hard and
+// reports their times. With --still every timed frame draws the same picture.
+TEST(GameWindowProgram, TheRenderBenchReportsFramesOfTheGameplayLevel) {
+  const ProgramRun run =
+      Execute("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 " + kBinary +
+              " bench --render --still --frames 4");
+  // Exit code 2 with no report: no GL context could be made offscreen.
+  if (run.exitCode == 2 && run.output.find("render: ") == std::string::npos)
+    WF_SKIP_WITHOUT_WINDOW("no offscreen GL context:\n" << run.output);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("render: 4 frames of 'Gameplay' at 960 x 540"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(", Hard\n"), std::string::npos) << run.output;
+  double mean = 0, median = 0, p99 = 0, worst = 0;
+  const size_t at = run.output.find("render: mean ");
+  ASSERT_NE(at, std::string::npos) << run.output;
+  ASSERT_EQ(std::sscanf(run.output.c_str() + at, "render: mean %lf ms, median %lf ms, p99 %lf ms, max %lf ms",
+                        &mean, &median, &p99, &worst),
+            4)
+      << run.output;
+  EXPECT_GT(mean, 0);
+  EXPECT_GT(median, 0);
+  EXPECT_LE(median, worst);
+  EXPECT_LE(mean, worst);
+  EXPECT_LE(p99, worst);
+}
+
 }  // namespace
