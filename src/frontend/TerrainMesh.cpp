@@ -179,6 +179,8 @@ TerrainMesh BuildTerrainMesh(const std::vector<Vec3>& grid, int width, int lengt
                        static_cast<uint32_t>(mesh.positions.size()) - 1};
       // Skirts on the edges another chunk shares; the terrain's outer edges need none. Each has its own
       // copy of the edge's vertices, the same positions exactly, so it is drawn on its own.
+      const Vec3 middle = 0.5f * (grid[static_cast<size_t>(plan.z0) * width + plan.x0] +
+                                  grid[static_cast<size_t>(plan.z1) * width + plan.x1]);
       auto skirt = [&](const std::vector<uint32_t>& edge, float depth) {
         const Vec3 down{0, -depth, 0};
         TerrainMeshRun run;
@@ -193,12 +195,21 @@ TerrainMesh BuildTerrainMesh(const std::vector<Vec3>& grid, int width, int lengt
           mesh.positions.push_back(mesh.positions[v] + down);
           mesh.normals.push_back(mesh.normals[v]);
         }
-        // Both windings: a crack can be looked through from either side, and the surface culls its
-        // back faces when the eye is above it.
-        for (uint32_t k = 0; k + 1 < edge.size(); ++k)
-          mesh.indices.insert(mesh.indices.end(),
-                              {top + k, hung + k, top + k + 1, top + k + 1, hung + k, hung + k + 1, top + k,
-                               top + k + 1, hung + k, top + k + 1, hung + k + 1, hung + k});
+        // Facing out of the chunk only. Where this edge is the higher of the two, the step down to the
+        // neighbour's edge faces the neighbour's side, and only from there can it be seen: from this
+        // side the chunk's own surface hides it. (From below the field nothing is culled.)
+        const Vec3 outward = mesh.positions[edge[edge.size() / 2]] - middle;
+        const Vec3 face = glm::cross(mesh.positions[hung] - mesh.positions[top],
+                                     mesh.positions[top + 1] - mesh.positions[top]);
+        const bool turned = glm::dot(face, Vec3{outward.x, 0, outward.z}) < 0;
+        for (uint32_t k = 0; k + 1 < edge.size(); ++k) {
+          if (turned)
+            mesh.indices.insert(mesh.indices.end(),
+                                {top + k, top + k + 1, hung + k, top + k + 1, hung + k + 1, hung + k});
+          else
+            mesh.indices.insert(mesh.indices.end(),
+                                {top + k, hung + k, top + k + 1, top + k + 1, hung + k, hung + k + 1});
+        }
         run.indexCount = mesh.indices.size() - run.firstIndex;
         run.lastVertex = static_cast<uint32_t>(mesh.positions.size()) - 1;
         return run;

@@ -3,7 +3,8 @@
 // samples; each level knows how far its surface strays from the full one (its error, in world units),
 // and the renderer picks the coarsest level whose error looks smaller than a pixel or two. Where two
 // neighbouring chunks are at different levels their edges do not meet: every inner chunk edge hangs a
-// skirt down deep enough to fill those cracks from below. Where two neighbours sample their shared edge
+// skirt, facing out of its chunk, down deep enough to fill those cracks from below (seen from above, a
+// crack shows only from the side of the lower edge). Where two neighbours sample their shared edge
 // alike the surfaces meet exactly and neither skirt need be drawn (SkirtsToDraw): most skirts are
 // hidden under the ground, and a software GL still pays for every pixel of them.
 //

@@ -1,9 +1,9 @@
 // The terrain's chunked mesh, checked on small height fields: the chunk grid (partial last chunks
 // included) covers every sample, each level draws only its own vertices and covers its chunk's whole
 // footprint face up, the levels' errors match a lone bump, skirts close the cracks between neighbours
-// one level apart and are left out only where two edges meet exactly, and the level pick keeps
-// neighbours within one level. Also the above-the-field test and the horizon bound the renderer uses
-// to leave out sky hidden by the ground.
+// one level apart, face out of their chunks and are left out only where two edges meet exactly, and the
+// level pick keeps neighbours within one level. Also the above-the-field test and the horizon bound the
+// renderer uses to leave out sky hidden by the ground.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -388,6 +388,33 @@ TEST(TerrainMesh, SkirtsAreLeftOutOnlyWhereNeighboursMeetExactly) {
         EXPECT_FLOAT_EQ(height(atA, s), height(atB, s)) << "the edges part at " << s << " with no skirt";
     });
     EXPECT_GT(differing, 0) << "no pair of levels needs its skirts";
+  }
+}
+
+// Seen from above, the step down from a higher edge to its neighbour's lower one shows only from the
+// neighbour's side, so each skirt faces out of its chunk: culled from its own side, drawn from the other.
+TEST(TerrainMesh, EverySkirtFacesOutOfItsChunk) {
+  const GridCase cases[] = {{33, 33, 8}, {21, 14, 8}, {17, 13, 4}};
+  const Vec3 outward[kTerrainEdges] = {{-1, 0, 0}, {1, 0, 0}, {0, 0, -1}, {0, 0, 1}};
+  for (const GridCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.length << ", chunks of " << c.chunkCells);
+    const Field f = MakeField(c.width, c.length, 1, Hills);
+    const TerrainMesh mesh = BuildTerrainMesh(f.grid, f.width, f.length, c.chunkCells);
+    int skirts = 0;
+    for (size_t chunk = 0; chunk < mesh.chunks.size(); ++chunk)
+      for (size_t l = 0; l < mesh.chunks[chunk].levels.size(); ++l)
+        for (int e = 0; e < kTerrainEdges; ++e) {
+          const TerrainMeshRun& run = mesh.chunks[chunk].levels[l].skirts[e];
+          if (run.indexCount > 0) ++skirts;
+          for (size_t i = run.firstIndex; i < run.firstIndex + run.indexCount; i += 3) {
+            const Vec3& a = mesh.positions[mesh.indices[i]];
+            const Vec3 face =
+                glm::cross(mesh.positions[mesh.indices[i + 1]] - a, mesh.positions[mesh.indices[i + 2]] - a);
+            EXPECT_GT(glm::dot(face, outward[e]), 0)
+                << "chunk " << chunk << " level " << l << " edge " << e << " triangle at " << i;
+          }
+        }
+    EXPECT_GT(skirts, 0);
   }
 }
 
