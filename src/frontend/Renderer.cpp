@@ -906,8 +906,8 @@ void Renderer::Impl::DrawScene(World& world, int width, int height, RenderStats&
   glViewport(0, 0, width, height);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  glClearDepth(1.0);
-  // The sky leaves out what shows only the haze below the horizon: that is the clear colour.
+  // Depth clears to the GL's default of 1 (OpenGL ES has no glClearDepth to set it with). The sky
+  // leaves out what shows only the haze below the horizon: that is the clear colour.
   const Vec3 haze = SkyHaze(skyLook);
   glClearColor(haze.r, haze.g, haze.b, 1);
   glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT);

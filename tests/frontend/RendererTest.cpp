@@ -1,7 +1,8 @@
 // The renderer in a real GL context (SDL's offscreen driver: Mesa through EGL) on a small scene built
 // in a real World: what lies outside the view is culled, what only pokes into it at an edge or the far
-// plane is still drawn, the instances of one instanced draw each keep their own place and colour, and
-// round shapes keep their outline at whatever level of detail their size on screen picks.
+// plane is still drawn, the instances of one instanced draw each keep their own place and colour,
+// round shapes keep their outline at whatever level of detail their size on screen picks, and OpenGL ES
+// draws what desktop GL draws.
 // The GL part runs in a child process: Mesa leaves allocations behind at exit that a sanitizer build
 // would otherwise count as this binary's leaks.
 #include <gtest/gtest.h>
@@ -82,25 +83,31 @@ void BuildScene(World& world) {
   add("Beyond The Far Plane", MeshShape::Sphere, {0, 0, 60}, 2, {1, 1, 1, 1});
 }
 
+// Which GL the frame is drawn through: desktop OpenGL 3.3 core, or OpenGL ES 3.0 as on phones.
+enum class Api { kCore, kEs };
+
 // In the child: one frame of the scene `build` makes, into `out`.
-void RenderFrame(Frame& out, const std::function<void(World&)>& build) {
+void RenderFrame(Frame& out, const std::function<void(World&)>& build, Api api) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     out.error = std::string("SDL video: ") + SDL_GetError();
     return;
   }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  const bool es = api == Api::kEs;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                      es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_Window* window = SDL_CreateWindow("test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-  if (!context || !gladLoadGL(reinterpret_cast<GLADloadfunc>(SDL_GL_GetProcAddress))) {
-    out.error = std::string("no GL 3.3 context: ") + SDL_GetError();
+  const auto loader = reinterpret_cast<GLADloadfunc>(SDL_GL_GetProcAddress);
+  if (!context || !(es ? gladLoadGLES2(loader) : gladLoadGL(loader))) {
+    out.error = std::string(es ? "no GL ES 3.0 context: " : "no GL 3.3 context: ") + SDL_GetError();
     return;
   }
   Renderer renderer;
-  if (!renderer.Init(false, out.error) || !renderer.BindOffscreen(kWidth, kHeight)) {
+  if (!renderer.Init(es, out.error) || !renderer.BindOffscreen(kWidth, kHeight)) {
     out.error = "renderer: " + out.error;
     return;
   }
@@ -113,7 +120,7 @@ void RenderFrame(Frame& out, const std::function<void(World&)>& build) {
 }
 
 // Runs RenderFrame in a child process and reads its result back through a pipe.
-Frame RenderInChild(const std::function<void(World&)>& build = BuildScene) {
+Frame RenderInChild(const std::function<void(World&)>& build = BuildScene, Api api = Api::kCore) {
   Frame frame;
   int fds[2];
   if (pipe(fds) != 0) return frame;
@@ -121,7 +128,7 @@ Frame RenderInChild(const std::function<void(World&)>& build = BuildScene) {
   if (child == 0) {
     close(fds[0]);
     Frame result;
-    RenderFrame(result, build);
+    RenderFrame(result, build, api);
     auto put = [&](const void* data, size_t size) {
       const char* p = static_cast<const char*>(data);
       while (size > 0) {
@@ -225,6 +232,52 @@ constexpr float kFocalPixels = (kHeight * 0.5f) / 0.57735027f;  // over tan(30 d
 // at distance d, projected.
 float IdealHalfWidth(float radius, float distance) {
   return kFocalPixels * radius / std::sqrt(distance * distance - radius * radius);
+}
+
+// Phones have only OpenGL ES 3: the same scene, terrain, small shapes' outlines and sky included, draws
+// the same picture through it.
+TEST(Renderer, OpenGlEsDrawsThePictureDesktopGlDraws) {
+  const auto build = [](World& world) {
+    BuildScene(world);
+    SceneObject& ground = world.CreateObject("Ground");
+    ground.transform().SetPosition({-20, -5, 0});
+    TerrainCollider& terrain = ground.AddComponent<TerrainCollider>();
+    std::vector<float> heights;
+    for (int z = 0; z < 33; ++z)
+      for (int x = 0; x < 33; ++x)
+        heights.push_back(0.5f * std::sin(static_cast<float>(x) * 0.5f) *
+                          std::cos(static_cast<float>(z) * 0.4f));
+    terrain.cellSize = 1.25f;
+    terrain.SetHeights(33, 33, heights);
+    // Far and small: drawn as outlines.
+    for (int i = 0; i < 5; ++i) {
+      SceneObject& pebble = world.CreateObject("Pebble");
+      pebble.transform().SetPosition({-6.0f + 3.0f * static_cast<float>(i), 2, 40});
+      MeshRenderer& renderer = pebble.AddComponent<MeshRenderer>();
+      renderer.shape = i % 2 ? MeshShape::Cone : MeshShape::Sphere;
+      renderer.size = Vec3(0.6f);
+      renderer.color = {1, 0.5f, 0, 1};
+    }
+  };
+  const Frame core = RenderInChild(build, Api::kCore);
+  if (!core.rendered && core.error.find("no GL") != std::string::npos) WF_SKIP_WITHOUT_WINDOW(core.error);
+  ASSERT_TRUE(core.rendered) << core.error;
+  const Frame es = RenderInChild(build, Api::kEs);
+  if (!es.rendered && es.error.find("no GL ES") != std::string::npos) WF_SKIP_WITHOUT_WINDOW(es.error);
+  ASSERT_TRUE(es.rendered) << es.error;
+  EXPECT_GT(es.stats.terrainTriangles, 0);
+  EXPECT_EQ(es.stats.instances, core.stats.instances);
+  int differing = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const auto a = core.At(x, y), b = es.At(x, y);
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(a[static_cast<size_t>(c)] - b[static_cast<size_t>(c)]) > 8) {
+          ++differing;
+          break;
+        }
+    }
+  EXPECT_LT(differing, kWidth * kHeight / 200) << differing << " pixels differ";
 }
 
 TEST(Renderer, RoundShapesKeepTheirOutlineAtEveryLevelOfDetail) {
