@@ -628,7 +628,7 @@ struct Renderer::Impl {
   struct {
     GLint canvasSize, atlas;
   } uiUniforms{};
-  GlMesh meshes[kMeshCount];
+  GlMesh meshes[kMeshCount];  // the outline levels stay empty: DrawOutlines writes those out
   GLuint instanceVbo = 0;
   // The small shapes' outlines (see MeshIndex): their shapes, and this frame's mesh of all of them.
   MeshData sphereOutline, cylinderOutline, coneOutline;
