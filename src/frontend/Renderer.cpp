@@ -283,6 +283,19 @@ void FloatAttribute(GLuint index, GLint floats, GLsizei stride, size_t offset) {
   glVertexAttribPointer(index, floats, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
 }
 
+// Makes a vertex array with a vertex buffer of its own (and an index buffer, given `ibo`), and leaves
+// both bound for its attributes to be set up.
+void MakeVertexArray(GLuint& vao, GLuint& vbo, GLuint* ibo = nullptr) {
+  glGenVertexArrays(1, &vao);
+  glGenBuffers(1, &vbo);
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  if (ibo) {
+    glGenBuffers(1, ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, *ibo);
+  }
+}
+
 struct GlMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
@@ -801,28 +814,15 @@ bool Renderer::Init(bool gles, std::string& error) {
   m.coneOutline = MakeSilhouetteMesh(3);
   m.meshes[kPlane].Upload(MakePlaneMesh());
   glGenBuffers(1, &m.instanceVbo);
-  glGenVertexArrays(1, &m.outlineVao);
-  glGenBuffers(1, &m.outlineVbo);
-  glGenBuffers(1, &m.outlineIbo);
-  glBindVertexArray(m.outlineVao);
-  glBindBuffer(GL_ARRAY_BUFFER, m.outlineVbo);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.outlineIbo);
+  MakeVertexArray(m.outlineVao, m.outlineVbo, &m.outlineIbo);
   FloatAttribute(0, 3, sizeof(OutlineVertex), 0);
   FloatAttribute(1, 3, sizeof(OutlineVertex), offsetof(OutlineVertex, normal));
   FloatAttribute(kColorAttribute, 4, sizeof(OutlineVertex), offsetof(OutlineVertex, color));
   FloatAttribute(kModeAttribute, 1, sizeof(OutlineVertex), offsetof(OutlineVertex, mode));
-  glGenVertexArrays(1, &m.skyVao);
-  glGenBuffers(1, &m.skyVbo);
-  glGenBuffers(1, &m.skyIbo);
-  glBindVertexArray(m.skyVao);
-  glBindBuffer(GL_ARRAY_BUFFER, m.skyVbo);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.skyIbo);
+  MakeVertexArray(m.skyVao, m.skyVbo, &m.skyIbo);
   FloatAttribute(0, 2, sizeof(SkyVertex), 0);
   FloatAttribute(1, 3, sizeof(SkyVertex), offsetof(SkyVertex, color));
-  glGenVertexArrays(1, &m.sunVao);
-  glGenBuffers(1, &m.sunVbo);
-  glBindVertexArray(m.sunVao);
-  glBindBuffer(GL_ARRAY_BUFFER, m.sunVbo);
+  MakeVertexArray(m.sunVao, m.sunVbo);
   FloatAttribute(0, 2, sizeof(Vec2), 0);
   glBindVertexArray(0);
 
@@ -838,10 +838,7 @@ bool Renderer::Init(bool gles, std::string& error) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-  glGenVertexArrays(1, &m.uiVao);
-  glGenBuffers(1, &m.uiVbo);
-  glBindVertexArray(m.uiVao);
-  glBindBuffer(GL_ARRAY_BUFFER, m.uiVbo);
+  MakeVertexArray(m.uiVao, m.uiVbo);
   static_assert(sizeof(UiVertex) == 8 * sizeof(float));
   FloatAttribute(0, 2, sizeof(UiVertex), 0);
   FloatAttribute(1, 2, sizeof(UiVertex), 2 * sizeof(float));
@@ -964,15 +961,17 @@ void Renderer::Impl::DrawScene(World& world, int width, int height, RenderStats&
   instances.clear();
   opaqueBatches.clear();
   transparentBatches.clear();
-  for (auto it = draws.begin(); it != draws.end(); ++it) {
-    if (it == outlinesBegin) it = opaqueEnd;
-    if (it == draws.end()) break;
-    std::vector<Batch>& batches = it < opaqueEnd ? opaqueBatches : transparentBatches;
-    if (batches.empty() || batches.back().mesh != it->mesh || batches.back().lights != it->lights)
-      batches.push_back({it->mesh, it->lights, instances.size(), 0, it->distance});
-    ++batches.back().count;
-    instances.push_back(InstanceOf(*it));
-  }
+  auto batch = [&](std::vector<MeshDraw>::iterator begin, std::vector<MeshDraw>::iterator end,
+                   std::vector<Batch>& batches) {
+    for (auto it = begin; it != end; ++it) {
+      if (batches.empty() || batches.back().mesh != it->mesh || batches.back().lights != it->lights)
+        batches.push_back({it->mesh, it->lights, instances.size(), 0, it->distance});
+      ++batches.back().count;
+      instances.push_back(InstanceOf(*it));
+    }
+  };
+  batch(draws.begin(), outlinesBegin, opaqueBatches);
+  batch(opaqueEnd, draws.end(), transparentBatches);
   stats.instances = static_cast<int>(draws.size());
 
   // The nearest meshes' batches first, so the things in front fill the depth buffer early.

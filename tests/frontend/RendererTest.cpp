@@ -55,6 +55,22 @@ SceneObject& AddMainCamera(World& world, float farClip) {
   return eye;
 }
 
+// A square height field of `samples` x `samples`, its first sample at `corner`, rolling gently:
+// amplitude * sin(x * alongX) * cos(z * alongZ) at sample (x, z).
+void AddRollingGround(World& world, Vec3 corner, int samples, float cellSize, float amplitude, float alongX,
+                      float alongZ) {
+  SceneObject& ground = world.CreateObject("Ground");
+  ground.transform().SetPosition(corner);
+  TerrainCollider& terrain = ground.AddComponent<TerrainCollider>();
+  std::vector<float> heights;
+  for (int z = 0; z < samples; ++z)
+    for (int x = 0; x < samples; ++x)
+      heights.push_back(amplitude * std::sin(static_cast<float>(x) * alongX) *
+                        std::cos(static_cast<float>(z) * alongZ));
+  terrain.cellSize = cellSize;
+  terrain.SetHeights(samples, samples, heights);
+}
+
 // The camera at 16:9 with its far plane at 50: at z = 10 the view spans x -10.26..10.26 and
 // y -5.77..5.77.
 void BuildScene(World& world) {
@@ -239,16 +255,7 @@ float IdealHalfWidth(float radius, float distance) {
 TEST(Renderer, OpenGlEsDrawsThePictureDesktopGlDraws) {
   const auto build = [](World& world) {
     BuildScene(world);
-    SceneObject& ground = world.CreateObject("Ground");
-    ground.transform().SetPosition({-20, -5, 0});
-    TerrainCollider& terrain = ground.AddComponent<TerrainCollider>();
-    std::vector<float> heights;
-    for (int z = 0; z < 33; ++z)
-      for (int x = 0; x < 33; ++x)
-        heights.push_back(0.5f * std::sin(static_cast<float>(x) * 0.5f) *
-                          std::cos(static_cast<float>(z) * 0.4f));
-    terrain.cellSize = 1.25f;
-    terrain.SetHeights(33, 33, heights);
+    AddRollingGround(world, {-20, -5, 0}, 33, 1.25f, 0.5f, 0.5f, 0.4f);
     // Far and small: drawn as outlines.
     for (int i = 0; i < 5; ++i) {
       SceneObject& pebble = world.CreateObject("Pebble");
@@ -361,16 +368,7 @@ TEST(Renderer, AHeightFieldIsSolidSeenFromAboveAndFromBelow) {
       eye.transform().SetRotation(glm::angleAxis(glm::radians(yaw), Vec3{0, 1, 0}) *
                                   glm::angleAxis(glm::radians(c.pitch), Vec3{1, 0, 0}));
       // 40 x 40 units of gently rolling ground around the origin, 64 chunks' worth of cells.
-      SceneObject& ground = world.CreateObject("Ground");
-      ground.transform().SetPosition({-20, 0, -20});
-      TerrainCollider& terrain = ground.AddComponent<TerrainCollider>();
-      std::vector<float> heights;
-      for (int z = 0; z < 41; ++z)
-        for (int x = 0; x < 41; ++x)
-          heights.push_back(0.3f * std::sin(static_cast<float>(x) * 0.4f) *
-                            std::cos(static_cast<float>(z) * 0.3f));
-      terrain.cellSize = 1;
-      terrain.SetHeights(41, 41, heights);
+      AddRollingGround(world, {-20, 0, -20}, 41, 1, 0.3f, 0.4f, 0.3f);
     });
     if (!frame.rendered && frame.error.find("no GL") != std::string::npos)
       WF_SKIP_WITHOUT_WINDOW(frame.error);
