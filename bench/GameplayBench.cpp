@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bot/BotPlayer.h"
 #include "creatures/AIHealthManager.h"
 #include "platform/core/Asset.h"
 #include "platform/core/Diagnostics.h"
@@ -23,7 +24,6 @@
 #include "platform/core/World.h"
 #include "platform/nav/NavMeshSystem.h"
 #include "platform/prefs/Preferences.h"
-#include "platform/sim/BotPlayer.h"
 
 namespace {
 

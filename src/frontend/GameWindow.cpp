@@ -206,6 +206,7 @@ int RunWindowed(const PlayOptions& options, std::ostream& out, std::ostream& err
     if (options.seedGiven) scenarioOptions.seed = options.seed;
     scenarioOptions.prefsPath = options.prefsPath;
     scenarioOptions.assetRoot = options.assetRoot;
+    scenarioOptions.makeBot = options.makeBot;
     script = std::make_unique<ScenarioRunner>(scenarioOptions);
     script->LoadFile(options.scriptPath);  // a file that did not load is reported by Begin
     const int code = script->Begin(out, err, beforeScene);

@@ -12,6 +12,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "platform/sim/ScenarioPlayer.h"
+
 namespace wf {
 
 struct PlayOptions {
@@ -27,7 +29,8 @@ struct PlayOptions {
   // Non-empty: a scenario file (docs/scenarios.md) run against the window's world at real frame times.
   // Its scene, seed and presets replace the play path's; without --prefs its store is in memory.
   std::string scriptPath;
-  bool seedGiven = false;  // --seed was given: it replaces the script's seed
+  bool seedGiven = false;      // --seed was given: it replaces the script's seed
+  MakeScenarioPlayer makeBot;  // the bot, for a script that asks for it
 };
 
 // The exit code RunWindowed returns when no window could be opened at all (the caller falls back to

@@ -20,11 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "bot/BotDemo.h"
+#include "bot/BotPlayer.h"
 #include "frontend/GameWindow.h"
 #include "platform/core/Diagnostics.h"
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
-#include "platform/sim/BotDemo.h"
 #include "platform/sim/ScenarioRunner.h"
 
 namespace {
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
     options.prefsPath = prefsPath;
     options.log = log;
     options.bot = bot;
+    options.makeBot = wf::MakeBotPlayer;
     if (modeOption->count()) options.mode = mode;
     if (untilOption->count()) options.until = until;
     return wf::RunSimCommand(scenario.empty() ? "" : CommandLinePath(scenario), options, std::cout,
@@ -155,6 +157,7 @@ int main(int argc, char** argv) {
   if (!play.scene.empty()) play.scene = CommandLinePath(play.scene);
   if (!play.scriptPath.empty()) play.scriptPath = CommandLinePath(play.scriptPath);
   play.seedGiven = seedOption->count() > 0;
+  play.makeBot = wf::MakeBotPlayer;
   const bool display = wf::DisplayAvailable();
   if (display) {
     const int code = wf::RunWindowed(play, std::cout, std::cerr);

@@ -21,7 +21,6 @@
 #include "platform/core/World.h"
 #include "platform/input/InputSystem.h"
 #include "platform/prefs/Preferences.h"
-#include "platform/sim/BotPlayer.h"
 
 namespace wf {
 namespace {
@@ -742,7 +741,6 @@ struct ScenarioRunner::Impl {
   Diagnostics diagnostics;
   std::optional<Scenario> scenario;
   std::unique_ptr<World> world;
-  std::optional<BotSummary> botSummary;
 
   // The run in progress, between Begin and the summary line.
   std::ostream* out = nullptr;
@@ -751,7 +749,7 @@ struct ScenarioRunner::Impl {
   double until = 0;
   int frames = 0, reads = 0, expects = 0, failed = 0;
   size_t next = 0;  // the first step not run yet
-  std::unique_ptr<BotPlayer> bot;
+  std::unique_ptr<ScenarioPlayer> bot;
   int logListener = 0;
   bool running = false;
 
@@ -775,10 +773,7 @@ struct ScenarioRunner::Impl {
     const Scenario& s = *scenario;
     Json summary{{"scene", s.scene}, {"seed", seed},       {"frames", frames},
                  {"reads", reads},   {"expects", expects}, {"failed", failed}};
-    if (bot) {
-      botSummary = bot->Summary();
-      summary["bot"] = Json::parse(botSummary->ToJson());
-    }
+    if (bot) summary["bot"] = Json::parse(bot->SummaryJson());
     *out << Line({{"t", Seconds(world->time().time)}, {"summary", summary}, {"exit", code}}) << '\n';
     out->flush();
     // The log echo writes to `out`, which may not outlive the run; the world does.
@@ -812,7 +807,6 @@ int ScenarioRunner::Impl::Begin(std::ostream& outStream, std::ostream& errStream
   seed = options.seed.value_or(s.seed);
   until = options.until.value_or(s.until);
   const bool withBot = options.bot || s.bot;
-  botSummary.reset();
   frames = reads = expects = failed = 0;
   next = 0;
   bot.reset();
@@ -870,7 +864,13 @@ int ScenarioRunner::Impl::Begin(std::ostream& outStream, std::ostream& errStream
       world->scenes().LoadNow(scene, diagnostics);
   }
   if (diagnostics.errors().size() != before) return BadInput(before);
-  if (withBot) bot = std::make_unique<BotPlayer>(*world);
+  if (withBot) {
+    if (!options.makeBot) {
+      diagnostics.Error(s.bot ? s.file : "", s.bot ? "/bot" : "", "this program has no bot to play the run");
+      return BadInput(diagnostics.errors().size() - 1);
+    }
+    bot = options.makeBot(*world);
+  }
   return kScenarioRunning;
 }
 
@@ -982,8 +982,8 @@ const Diagnostics& ScenarioRunner::diagnostics() const {
 World* ScenarioRunner::world() const {
   return impl_->world.get();
 }
-const BotSummary* ScenarioRunner::botSummary() const {
-  return impl_->botSummary ? &*impl_->botSummary : nullptr;
+const ScenarioPlayer* ScenarioRunner::bot() const {
+  return impl_->bot.get();
 }
 
 bool ScenarioRunner::LoadFile(const std::string& path) {

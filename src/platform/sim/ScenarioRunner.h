@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "platform/core/Diagnostics.h"
+#include "platform/sim/ScenarioPlayer.h"
 
 namespace wf {
 
@@ -39,12 +40,11 @@ struct ScenarioOptions {
   std::string prefsPath;         // a store file to use instead of a fresh in-memory one (--prefs)
   bool log = false;              // write every debug-log line as {"t":…, "log":…}
   std::string assetRoot;         // empty: the bundled assets (AssetDatabase::DefaultRoot)
-  bool bot = false;              // the player is driven by BotPlayer (--bot; or the scenario's "bot")
+  bool bot = false;              // the player is played by the bot (--bot; or the scenario's "bot")
+  MakeScenarioPlayer makeBot;    // makes the bot; empty: a run that asks for the bot is refused
   std::optional<int> mode;       // written to the "Mode" preference after the scenario's (--mode)
   std::optional<double> until;   // game seconds to run, replacing the scenario's (--until)
 };
-
-struct BotSummary;
 
 class ScenarioRunner {
  public:
@@ -80,8 +80,8 @@ class ScenarioRunner {
   const Diagnostics& diagnostics() const;
   // The world of the last run, kept until the runner is destroyed (null before Run).
   World* world() const;
-  // What the bot did in the last run, or null when the run had no bot.
-  const BotSummary* botSummary() const;
+  // The bot of the last run (kept with its world), or null when the run had no bot.
+  const ScenarioPlayer* bot() const;
 
  private:
   struct Impl;

@@ -223,6 +223,9 @@ TEST(ScenarioRunner, BadScenariosExitTwoNamingTheJsonPath) {
       {"bad scene", R"({"scene": "BadScene.json", "until": 1})",
        "BadScene.json: /objects/0/components/0/type"},
       {"not JSON", R"({"scene": )", "inline.json: not valid JSON"},
+      // The runner has no bot of its own: the program hands it one.
+      {"bot asked of a runner without one", R"({"scene": "ProbeScene.json", "until": 1, "bot": true})",
+       "inline.json: /bot: this program has no bot to play the run"},
   };
   for (const Case& c : cases) {
     RunResult r = RunScenario(c.scenario);

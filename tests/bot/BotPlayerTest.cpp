@@ -2,7 +2,7 @@
 // rifle, the level loop, two attacker kinds and a prey) and the bundled Gameplay level for real frames
 // through the scenario runner and the real program; its summary is checked against the coin store, the
 // kill rewards of the content's templates and the 15 s removal of dead bodies.
-#include "platform/sim/BotPlayer.h"
+#include "bot/BotPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@
 #include <sstream>
 #include <string>
 
+#include "bot/BotDemo.h"
 #include "platform/core/TypeRegistry.h"
-#include "platform/sim/BotDemo.h"
 #include "platform/sim/ScenarioRunner.h"
 
 namespace wf {
@@ -39,8 +39,14 @@ struct BotRun {
   std::map<std::string, Json> reads;
 };
 
+// Runs with the program's bot, as `wildfront sim` does.
+ScenarioOptions WithBot(ScenarioOptions options = {}) {
+  options.makeBot = MakeBotPlayer;
+  return options;
+}
+
 BotRun RunArena(const std::string& scenarioText, ScenarioOptions options = {}) {
-  ScenarioRunner runner(std::move(options));
+  ScenarioRunner runner(WithBot(std::move(options)));
   BotRun run;
   std::ostringstream out, err;
   if (!runner.LoadText(scenarioText, "bot_test.json", kSimFixtures)) {
@@ -238,7 +244,7 @@ TEST(BotPlayer, WithoutTheBotNothingIsKilledAndTheSummaryHasNoBot) {
 }
 
 TEST(BotPlayer, SummaryHasEveryKeyAndReadableLines) {
-  ScenarioRunner runner;
+  ScenarioRunner runner(WithBot());
   ASSERT_TRUE(runner.LoadFile(kSimFixtures + "/bot_run.json")) << runner.diagnostics().ToString();
   std::ostringstream out, err;
   ASSERT_EQ(runner.Run(out, err), kScenarioPassed) << out.str() << err.str();
@@ -263,8 +269,10 @@ TEST(BotPlayer, SummaryHasEveryKeyAndReadableLines) {
   EXPECT_LE(p99, worst);
   EXPECT_EQ(bot["playerDied"].get<bool>(), !bot["playerDeathTime"].is_null());
 
-  const BotSummary* summary = runner.botSummary();
-  ASSERT_NE(summary, nullptr);
+  const auto* player = dynamic_cast<const BotPlayer*>(runner.bot());
+  ASSERT_NE(player, nullptr);
+  const BotSummary result = player->Summary();
+  const BotSummary* summary = &result;
   EXPECT_EQ(summary->kills, bot["killsTotal"].get<int>());
   const std::string text = summary->ToText();
   EXPECT_NE(text.find("kills: " + std::to_string(summary->kills)), std::string::npos) << text;

@@ -1,4 +1,4 @@
-#include "platform/sim/DemoMover.h"
+#include "bot/DemoMover.h"
 
 #include "platform/core/Transform.h"
 #include "platform/core/TypeRegistry.h"

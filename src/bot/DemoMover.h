@@ -1,5 +1,5 @@
-// DemoMover: moves its object at a constant velocity every frame. A prop of the headless demo scene
-// (assets/scenes/Demo.json), so the demo has something to report without a window or a player.
+// DemoMover: moves its object at a constant velocity every frame. A prop of the Demo scene
+// (assets/scenes/Demo.json), the small scene that scenario runs and their tests play without a player.
 #pragma once
 
 #include "platform/core/Component.h"

@@ -5,15 +5,16 @@
 // to the nearest ammunition box (kit AmmoBox), looks at it and presses use. After each frame it counts
 // what happened: creatures that died (by template), the player's death, the highest level reached, the
 // coin balance, refills, the frame cost, and when each dead body left the scene: a creature whose
-// described "removeBodyOnDie" is true at its death should be gone `bodyRemovalDelay` seconds later.
+// AIHealthManager.removeBodyOnDie is true at its death should be gone `bodyRemovalDelay` seconds later.
 //
-// Used by the scenario runner (`wildfront sim --bot`, a scenario's "bot": true), the headless play
-// (BotDemo.h) and the gameplay benchmark. Platform code must not know the game's types, so creatures
-// are found through the kit's CreatureDamageReceiver seam and read through their type descriptions:
-// a creature is alive while its described "isAlive" field is true (its death is the frame that field
-// turns false, the frame of the fatal hit, whatever its object's active state), it is prey when a
-// component on it describes "escapeFromPlayer" as true, and the level is the "currentLevel" of the
-// component whose type is named "LevelManager".
+// Creatures are the components behind the kit's CreatureDamageReceiver seam. One is alive while its
+// AIHealthManager.isAlive is true (its death is the frame that turns false, the frame of the fatal hit,
+// whatever its object's active state); it is prey when the AnimalAI on its root has escapeFromPlayer;
+// the level is LevelManager.currentLevel.
+//
+// Used by the scenario runner through its ScenarioPlayer seam (`wildfront sim --bot`, a scenario's
+// "bot": true; the program hands it MakeBotPlayer), the headless play (BotDemo.h) and the gameplay
+// benchmark.
 //
 //   BotPlayer bot(world);
 //   bot.BeforeStep(); auto t0 = clock(); world.Step(dt); bot.AfterStep(ms since t0);
@@ -25,6 +26,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "creatures/AIHealthManager.h"
+#include "platform/sim/ScenarioPlayer.h"
 
 namespace wf {
 
@@ -41,11 +45,12 @@ struct BotSettings {
   int lowReserve = 30;        // spare cartridges below which it fetches ammunition from the nearest box
   float ammoSafeRange = 18;   // units: an attacker nearer than this is fought before fetching (unless dry)
   std::string coinsKey = "TotalCoins";
-  float bodyRemovalDelay = 15;  // game seconds from a creature's death to its body's removal, > 0
+  // game seconds from a creature's death to its body's removal, > 0
+  float bodyRemovalDelay = AIHealthManager::kBodyRemovalDelay;
 };
 
 // What became of the creatures that died during the run. A body is removable when its
-// "removeBodyOnDie" read true at its death; it is late once it is still there more than
+// removeBodyOnDie read true at its death; it is late once it is still there more than
 // bodyRemovalDelay + one frame after the death (it counts as late whether or not it goes afterwards).
 struct BotBodies {
   int died = 0;
@@ -82,25 +87,30 @@ struct BotSummary {
   std::string ToText() const;
 };
 
-class BotPlayer {
+class BotPlayer : public ScenarioPlayer {
  public:
   explicit BotPlayer(World& world, BotSettings settings = {});
-  ~BotPlayer();
+  ~BotPlayer() override;
   BotPlayer(const BotPlayer&) = delete;
   BotPlayer& operator=(const BotPlayer&) = delete;
 
   // Reads the scene and writes the scripted input for the coming frame.
-  void BeforeStep();
+  void BeforeStep() override;
   // Counts the frame's deaths, level and coins; `frameMs` is the frame's wall time (negative: not
   // measured).
-  void AfterStep(double frameMs = -1);
+  void AfterStep(double frameMs = -1) override;
 
   BotSummary Summary() const;
+  // Summary().ToJson(), for the scenario runner's summary line.
+  std::string SummaryJson() const override;
   const BotSettings& settings() const;
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The bot for a scenario run (ScenarioOptions::makeBot).
+std::unique_ptr<ScenarioPlayer> MakeBotPlayer(World& world);
 
 }  // namespace wf

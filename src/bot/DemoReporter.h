@@ -1,6 +1,6 @@
 // DemoReporter: every `interval` seconds of game time, writes one debug-log line per watched object
-// with its position ("Rover at (1.0, 0.0, 2.5)"). The headless demo prints these lines, so a run
-// without a window still shows what happened.
+// with its position ("Rover at (1.0, 0.0, 2.5)"). A prop of the Demo scene: `wildfront sim --log`
+// prints these lines, so a run without a window still shows what happened.
 #pragma once
 
 #include <vector>

@@ -1,4 +1,4 @@
-#include "platform/sim/DemoReporter.h"
+#include "bot/DemoReporter.h"
 
 #include <fmt/format.h>
 

@@ -1,16 +1,16 @@
-// The bot. Sections: reading creatures through their descriptions | choosing and aiming | the input it
-// writes | counting | the summary.
-#include "platform/sim/BotPlayer.h"
+// The bot. Sections: tracking creatures | choosing and aiming | the input it writes | counting | the
+// summary.
+#include "bot/BotPlayer.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
-#include <typeindex>
-#include <unordered_map>
 #include <unordered_set>
 
+#include "creatures/AIHealthManager.h"
+#include "creatures/AnimalAI.h"
+#include "level/LevelManager.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/TypeRegistry.h"
@@ -31,37 +31,7 @@ namespace {
 
 constexpr float kRadToDeg = 57.29577951308232f;
 
-// --- Reading creatures through their descriptions -------------------------------------------------
-
-// A described bool field of a component, looked up once per type. Null: the type does not describe it.
-class BoolFieldReader {
- public:
-  explicit BoolFieldReader(std::string name) : name_(std::move(name)) {}
-
-  // The field's value on `component`, or nullopt when its type has no such bool field.
-  std::optional<bool> Read(const Component& component) {
-    const FieldInfo* field = Lookup(std::type_index(typeid(component)));
-    if (!field) return std::nullopt;
-    // The description casts the pointer to its own type: hand it the most-derived object's address.
-    Json value = field->write(dynamic_cast<const void*>(&component));
-    if (!value.is_boolean()) return std::nullopt;
-    return value.get<bool>();
-  }
-
- private:
-  const FieldInfo* Lookup(std::type_index type) {
-    auto it = cache_.find(type);
-    if (it != cache_.end()) return it->second;
-    const TypeInfo* info = TypeRegistry::Get().Find(type);
-    const FieldInfo* field = info ? info->FindField(name_) : nullptr;
-    if (field && field->typeName != "bool") field = nullptr;
-    cache_.emplace(type, field);
-    return field;
-  }
-
-  std::string name_;
-  std::unordered_map<std::type_index, const FieldInfo*> cache_;
-};
+// --- Tracking creatures ----------------------------------------------------------------------------
 
 // The template a creature came from: its root object's name without a copy suffix ("Wolf (2)").
 std::string TemplateName(const SceneObject& root) {
@@ -90,7 +60,7 @@ struct Tracked {
   Ref<Component> receiver;
   std::string templateName;
   bool alive = false;    // alive and active: a target, and a kill when it stops being one
-  bool isAlive = false;  // the described flag alone: its turning false is the creature's death
+  bool isAlive = false;  // the health's flag alone: its turning false is the creature's death
   int body = -1;         // index in Impl::bodies once dead
 };
 
@@ -107,10 +77,6 @@ struct Body {
 struct BotPlayer::Impl {
   World& world;
   BotSettings settings;
-  BoolFieldReader isAlive{"isAlive"};
-  BoolFieldReader isPrey{"escapeFromPlayer"};
-  BoolFieldReader removeBody{"removeBodyOnDie"};
-
   std::vector<Tracked> tracked;
   std::vector<Body> bodies;
   size_t firstOpenBody = 0;  // bodies before it are removed or late: nothing left to watch
@@ -118,7 +84,7 @@ struct BotPlayer::Impl {
   std::vector<double> frameMs;
   bool coinsRead = false;
   bool wasDead = false;
-  Ref<Component> levelManager;
+  Ref<LevelManager> levelManager;
   double nextLevelSearch = 0;
 
   // Input state kept between frames: presses need a frame with the value back at 0.
@@ -133,12 +99,15 @@ struct BotPlayer::Impl {
 
   Impl(World& w, BotSettings s) : world(w), settings(std::move(s)) {}
 
-  bool Alive(const Component& receiver) { return isAlive.Read(receiver).value_or(true); }
+  // A receiver that is not creature health has no death to watch: it counts as alive.
+  static bool Alive(const Component& receiver) {
+    const auto* health = dynamic_cast<const AIHealthManager*>(&receiver);
+    return !health || health->isAlive;
+  }
 
-  bool Prey(SceneObject& root) {
-    for (const auto& component : root.components())
-      if (isPrey.Read(*component).value_or(false)) return true;
-    return false;
+  static bool Prey(SceneObject& root) {
+    const AnimalAI* animal = root.GetComponent<AnimalAI>();
+    return animal && animal->escapeFromPlayer;
   }
 
   // Adds creatures that appeared since the last frame and refreshes every one's alive flag; a
@@ -200,39 +169,25 @@ struct BotPlayer::Impl {
     }
   }
 
-  bool RemovesBody(const Component& receiver) {
-    for (const auto& component : receiver.object().components())
-      if (removeBody.Read(*component).value_or(false)) return true;
-    return false;
+  static bool RemovesBody(const Component& receiver) {
+    const auto* health = dynamic_cast<const AIHealthManager*>(&receiver);
+    return health && health->removeBodyOnDie;
   }
 
   static constexpr double kTimeSlack = 1e-4;  // seconds: game time is a sum of float frame steps
 
-  Component* FindLevelManager() {
+  LevelManager* FindLevelManager() {
     if (levelManager) return levelManager.Get();
     if (world.time().time < nextLevelSearch) return nullptr;
     nextLevelSearch = world.time().time + 1.0;  // the scan is long in a big scene: not every frame
-    const TypeInfo* type = TypeRegistry::Get().Find("LevelManager");
-    if (!type) return nullptr;
-    for (SceneObject* object : world.AllObjects())
-      for (const auto& component : object->components()) {
-        const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(typeid(*component)));
-        if (info && info->IsA(*type)) {
-          levelManager = Ref<Component>(component.get());
-          return component.get();
-        }
-      }
-    return nullptr;
+    LevelManager* found = world.FindObjectOfType<LevelManager>(true);
+    if (found) levelManager = Ref<LevelManager>(found);
+    return found;
   }
 
   void ReadLevel() {
-    Component* level = FindLevelManager();
-    if (!level) return;
-    const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(typeid(*level)));
-    const FieldInfo* field = info ? info->FindField("currentLevel") : nullptr;
-    if (!field) return;
-    Json value = field->write(dynamic_cast<const void*>(level));
-    if (value.is_number_integer()) summary.levelsReached = std::max(summary.levelsReached, value.get<int>());
+    if (LevelManager* level = FindLevelManager())
+      summary.levelsReached = std::max(summary.levelsReached, level->currentLevel);
   }
 
   int Coins() { return world.GetSystem<Preferences>().GetInt(settings.coinsKey); }
@@ -419,6 +374,14 @@ BotPlayer::~BotPlayer() = default;
 
 const BotSettings& BotPlayer::settings() const {
   return impl_->settings;
+}
+
+std::string BotPlayer::SummaryJson() const {
+  return Summary().ToJson();
+}
+
+std::unique_ptr<ScenarioPlayer> MakeBotPlayer(World& world) {
+  return std::make_unique<BotPlayer>(world);
 }
 
 void BotPlayer::BeforeStep() {

@@ -1,5 +1,5 @@
 // DemoWalker: sends its object's NavAgent to `target` when it starts, and logs once when it arrives.
-// Only the headless demo uses it, to show navigation working without a window.
+// Only the Demo scene uses it, to show navigation working without a window.
 #pragma once
 
 #include "platform/core/Component.h"

@@ -1,4 +1,4 @@
-#include "platform/sim/BotDemo.h"
+#include "bot/BotDemo.h"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/sim/BotPlayer.h"
+#include "bot/BotPlayer.h"
 #include "platform/sim/ScenarioRunner.h"
 
 namespace wf {
@@ -17,6 +17,7 @@ int RunHeadlessBotDemo(const BotDemoOptions& options, std::ostream& out, std::os
   namespace fs = std::filesystem;
   ScenarioOptions sim;
   sim.bot = true;
+  sim.makeBot = MakeBotPlayer;
   sim.mode = options.mode;
   sim.seed = options.seed;
   sim.prefsPath = options.prefsPath;
@@ -40,9 +41,9 @@ int RunHeadlessBotDemo(const BotDemoOptions& options, std::ostream& out, std::os
   else
     for (const Diagnostic& d : runner.diagnostics().errors())
       err << d.ToString() << '\n';
-  const BotSummary* summary = runner.botSummary();
-  if (code == kScenarioBadInput || !summary) return 2;
-  out << summary->ToText();
+  const auto* bot = dynamic_cast<const BotPlayer*>(runner.bot());
+  if (code == kScenarioBadInput || !bot) return 2;
+  out << bot->Summary().ToText();
   // The runner's last line: {"t":…,"summary":{…,"bot":{…}},"exit":N}.
   std::string text = lines.str(), line, last;
   std::istringstream in(text);

@@ -1,4 +1,4 @@
-#include "platform/sim/DemoWalker.h"
+#include "bot/DemoWalker.h"
 
 #include <fmt/format.h>
 
