@@ -85,6 +85,8 @@ function(wf_add_tests)
       wf_link(${exe} game sim)
     endif()
     target_link_libraries(${exe} PRIVATE GTest::gtest_main GTest::gmock)
-    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "WF_TEST=1")
+    # Case names come from the suites' name generators; printed parameter values would put addresses
+    # and byte dumps into the CTest names (scripts/check-test-names keeps them out).
+    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ENVIRONMENT "WF_TEST=1")
   endforeach()
 endfunction()
