@@ -22,7 +22,8 @@ import os
 import random
 import sys
 
-import gameplay_actors
+sys.dont_write_bytecode = True  # importing the module below must leave no __pycache__ in the tree
+import gameplay_actors  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ENV = "templates/env/"
