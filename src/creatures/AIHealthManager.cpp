@@ -1,7 +1,7 @@
 #include "creatures/AIHealthManager.h"
 
 #include "app/PreferenceManager.h"
-#include "level/LevelManager.h"
+#include "creatures/KillRewardReceiver.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/TypeRegistry.h"
@@ -37,7 +37,7 @@ void AIHealthManager::PayKillReward() {
     const int coins = prefs->GetPref(prefs->coinsString);
     prefs->SetPref(prefs->coinsString, coins + killReward);
   }
-  if (LevelManager* level = FindObjectOfType<LevelManager>()) level->reward += killReward;
+  if (KillRewardReceiver* level = FindObjectOfType<KillRewardReceiver>()) level->AddKillReward(killReward);
 }
 
 float AIHealthManager::GetCurrentHealthPercentage() {

@@ -4,7 +4,8 @@
 // Behaviours run while isAlive; the spawner drops dead creatures from its wave lists by the same flag.
 //
 // The fatal hit plays the death animation, invokes OnDie, pays killReward into the stored coin balance
-// and into LevelManager.reward, and with removeBodyOnDie destroys the object 15 seconds later.
+// and into the run's reward (the level's KillRewardReceiver), and with removeBodyOnDie destroys the object 15
+// seconds later.
 #pragma once
 
 #include <string>

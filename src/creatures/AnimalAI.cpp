@@ -3,7 +3,7 @@
 #include <string>
 
 #include "creatures/AIHealthManager.h"
-#include "level/AnimalSpawnManager.h"
+#include "creatures/AnimalRoster.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
@@ -196,7 +196,7 @@ void AnimalAI::OnDisable() {
   escapeTarget.Reset();
   // When the whole scene unloads the wave goes with it: reporting would start the next level mid-unload.
   if (world().isUnloading()) return;
-  AnimalSpawnManager* spawner = FindObjectOfType<AnimalSpawnManager>();
+  AnimalRoster* spawner = FindObjectOfType<AnimalRoster>();
   if (!spawner) return;
   if (escapeFromPlayer)
     spawner->UpdateOthersList();

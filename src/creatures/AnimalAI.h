@@ -6,7 +6,8 @@
 // Sits beside the creature's AIHealthManager, NavAgent and Animator on the animal's root object. The
 // spawner places two kinds: attackers (counted in the wave) and prey (escapeFromPlayer, counted among
 // the others). The attack animation calls ApplyDamage at the bite; the health component's OnGetDamage
-// list suits OnGetDamageReaction. When disabled, the animal reports to the scene's AnimalSpawnManager.
+// list suits OnGetDamageReaction. When disabled, the animal reports to the scene's AnimalRoster (the
+// spawner).
 #pragma once
 
 #include <vector>

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "creatures/AIHealthManager.h"
+#include "creatures/BossHud.h"
 #include "creatures/GorillaStateManager.h"
-#include "level/GameplayUI.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
@@ -18,7 +18,6 @@
 #include "platform/physics/LayerMaskCodec.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/ui/Image.h"
 #include "scene/CameraShake.h"
 
 // Sections: start and hooks; the frame update; moving and turning; the leap; the ground test;
@@ -45,7 +44,7 @@ void GorillaAI::Start() {
   capsuleCollider = GetComponent<CapsuleCollider>();
   stateManager = GetComponent<GorillaStateManager>();
   healthManager = GetComponent<AIHealthManager>();
-  gameplayUI = FindObjectOfType<GameplayUI>();
+  gameplayUI = FindObjectOfType<BossHud>();
   finalJumpHeight = jumpHeight;
   JumpMarker();
   if (Transform* grabber = npcGrabber.Get()) grabber->SetParent(nullptr, true);
@@ -103,10 +102,9 @@ void GorillaAI::SetPositionalOffset(Vec3 _offset) {
 
 void GorillaAI::UpdateGorillaHealthUI() {
   if (!isMainBoss) return;
-  GameplayUI* ui = gameplayUI.Get();
+  BossHud* ui = gameplayUI.Get();
   AIHealthManager* health = healthManager.Get();
-  if (ui && health && ui->gorillaHealthBar)
-    ui->gorillaHealthBar->SetFillAmount(health->GetCurrentHealthPercentage());
+  if (ui && health) ui->UpdateGorillaHealthBar(health->GetCurrentHealthPercentage());
 }
 
 // --- The frame update -------------------------------------------------------------------------------
@@ -349,7 +347,7 @@ void GorillaAI::ApplyDamageOnTargets(float _amount) {
     if (PlayerAvatar* player = collider->GetComponent<PlayerAvatar>()) {
       // Only the boss's lighter blows claw the screen, about half of them.
       if (_amount < 200 && isMainBoss && world().random().Range(0, 10) >= 5)
-        if (GameplayUI* ui = gameplayUI.Get()) ui->ShowClawDamageScreen();
+        if (BossHud* ui = gameplayUI.Get()) ui->ShowClawDamageScreen();
       player->TakeHit(_amount, nullptr, false);
       return;
     }

@@ -31,7 +31,7 @@ class Animator;
 class CapsuleCollider;
 class GorillaStateManager;
 class AIHealthManager;
-class GameplayUI;
+class BossHud;
 
 class GorillaAI : public Component {
   // Fields in their documented order; access changes along the way.
@@ -87,7 +87,7 @@ class GorillaAI : public Component {
   Ref<CapsuleCollider> capsuleCollider;
   Ref<GorillaStateManager> stateManager;
   Ref<AIHealthManager> healthManager;
-  Ref<GameplayUI> gameplayUI;
+  Ref<BossHud> gameplayUI;
 
  public:
   void Start() override;

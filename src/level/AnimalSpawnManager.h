@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core/Component.h"
+#include "creatures/AnimalRoster.h"
 #include "platform/core/Object.h"
 
 namespace wf {
@@ -20,7 +20,7 @@ class SceneObject;
 class PlayerAvatar;
 class LevelManager;
 
-class AnimalSpawnManager : public Component {
+class AnimalSpawnManager : public AnimalRoster {
  public:
   static constexpr float kMinSpawnDistance = 30;  // units from the player; exactly 30 is accepted
   static constexpr int kMaxSpawnDraws = 64;       // draws before falling back to the farthest point
@@ -40,9 +40,9 @@ class AnimalSpawnManager : public Component {
   // scene gives nothing to spawn.
   SceneObject* SpawnMiniGorilla();
   // An attacker was disabled: advance the level when it was the wave's last, then drop one dead entry.
-  void UpdateAttackersListOfCurrentWave();
+  void UpdateAttackersListOfCurrentWave() override;
   // A prey animal was disabled: drop one dead entry.
-  void UpdateOthersList();
+  void UpdateOthersList() override;
 
   static void Describe(Describer<AnimalSpawnManager>& d);
 

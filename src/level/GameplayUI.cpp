@@ -41,7 +41,8 @@ void GameplayUI::UpdatePlayerHealthBar(float _value) {
 }
 
 void GameplayUI::UpdateGorillaHealthBar(float _value) {
-  gorillaHealthBar->SetFillAmount(_value);
+  // The boss writes it from its own start on; a bar that is gone is skipped.
+  if (Image* bar = gorillaHealthBar.Get()) bar->SetFillAmount(_value);
 }
 
 void GameplayUI::TriggerPickupButton(bool _enable) {

@@ -7,7 +7,7 @@
 // panel). All of them stand still while the time scale is 0.
 #pragma once
 
-#include "platform/core/Component.h"
+#include "creatures/BossHud.h"
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
 #include "platform/kit/PlayerAvatarListener.h"
@@ -21,12 +21,12 @@ class Slider;
 class Text;
 class SceneObject;
 
-class GameplayUI : public Component, public PlayerAvatarListener {
+class GameplayUI : public BossHud, public PlayerAvatarListener {
  public:
   Ref<SceneObject> pickupButtonObj;
   Ref<Image> clawDamageScreen;  // full-screen overlay; its object is shown and hidden, its alpha fades
   Ref<Image> playerHealthBar;   // fill 0..1
-  Ref<Image> gorillaHealthBar;  // fill 0..1; the boss gorilla writes it directly
+  Ref<Image> gorillaHealthBar;  // fill 0..1; the boss gorilla writes it through BossHud
   Ref<SceneObject> pauseMenu;
   Ref<SceneObject> gameoverMenu;
   Ref<Slider> currentClipSlider;  // bullets left in the held weapon's clip
@@ -38,10 +38,10 @@ class GameplayUI : public Component, public PlayerAvatarListener {
   Ref<Text> rewardText;
 
   void UpdatePlayerHealthBar(float _value) override;
-  void UpdateGorillaHealthBar(float _value);
+  void UpdateGorillaHealthBar(float _value) override;
   // Changes the button only when `_enable` differs from whether it is active in the hierarchy.
   void TriggerPickupButton(bool _enable) override;
-  void ShowClawDamageScreen();
+  void ShowClawDamageScreen() override;
   void TriggerPauseMenu(bool _enable) override;
   // The argument is ignored: the panel always shows, 2 s of game time later.
   void TriggerGameOverMenu(bool _enable) override;

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "platform/core/Component.h"
+#include "creatures/KillRewardReceiver.h"
 #include "platform/core/Object.h"
 
 namespace wf {
@@ -27,7 +27,7 @@ class GameplayUI;
 class PreferenceManager;
 class Text;
 
-class LevelManager : public Component {
+class LevelManager : public KillRewardReceiver {
   // Fields in their documented order; access changes along the way.
  public:
   bool playerWon = false;  // set by OnPlayerWon; from then on no level advances
@@ -66,6 +66,8 @@ class LevelManager : public Component {
   void SetupMiniGorillaFight();
   void SetupGorillaFight(std::shared_ptr<StatesData> _data);
   void OnPlayerWon();
+  // The creatures' health pays each kill's coins here.
+  void AddKillReward(int _reward) override { reward += _reward; }
 
   // The level rule needs N >= 2 (with N = 1 a mini fight nests the next one without end) and M >= 1.
   bool HasValidLevelRule() const { return miniFightAtEveryNthLevel >= 2 && fullFightAfterNthMiniFights >= 1; }

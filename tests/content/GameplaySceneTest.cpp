@@ -32,6 +32,7 @@
 #include "platform/kit/PlayerAvatar.h"
 #include "platform/kit/WeaponItem.h"
 #include "platform/nav/NavMeshSystem.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
 namespace wf {
@@ -291,6 +292,42 @@ TEST(GameplayData, EveryBundledFilePassesTheCheckCommand) {
 
 namespace wf {
 namespace {
+
+TEST_F(GameplayScene, TheBossShowsItsHealthAndItsClawsOnTheHud) {
+  GameplayUI* ui = world_.FindObjectOfType<GameplayUI>();
+  ASSERT_NE(ui, nullptr);
+  Image* bar = ui->gorillaHealthBar.Get();
+  SceneObject* claws = ui->clawDamageScreen ? &ui->clawDamageScreen->object() : nullptr;
+  ASSERT_TRUE(bar && claws);
+  Run(0.5f);
+  EXPECT_FALSE(claws->activeSelf());
+  // Without allies the boss's quarry is the player; a player who cannot die takes every blow.
+  for (NpcBrain* ally : world_.FindObjectsOfType<NpcBrain>())
+    ally->object().SetActive(false);
+  player_->maxLifePoints = player_->lifePoints = 1e6f;
+
+  level_->SetupGorillaFight(level_->gorillaFullFightStateData);
+
+  // The boss drops in, idles, then strikes; about half of its blows claw the screen.
+  bool clawed = false;
+  for (float t = 0; t < 40 && !clawed; t += kDt) {
+    world_.Step(kDt);
+    clawed = claws->activeSelf();
+  }
+  EXPECT_TRUE(clawed) << "40 s of the full fight and no blow clawed the screen";
+
+  // The scene binds the bar to the boss's health lists: each hit shows the health from before it.
+  GorillaAI* boss = world_.FindObjectOfType<GorillaAI>();
+  ASSERT_NE(boss, nullptr);
+  AIHealthManager* health = boss->GetComponent<AIHealthManager>();
+  ASSERT_TRUE(health->isAlive);
+  health->GetDamage(health->maxHealth / 4);
+  EXPECT_FLOAT_EQ(bar->fillAmount(), 1);
+  health->GetDamage(health->maxHealth / 4);
+  EXPECT_FLOAT_EQ(bar->fillAmount(), 0.75f);
+  health->GetDamage(health->maxHealth);
+  EXPECT_FLOAT_EQ(bar->fillAmount(), 0) << "the death empties it";
+}
 
 // The level's armed allies stay by the player and fight the first wave.
 TEST_F(GameplayScene, ArmedAlliesFollowThePlayerAndFightTheWave) {
