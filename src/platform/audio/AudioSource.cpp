@@ -6,8 +6,10 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/core/World.h"
 
 namespace wf {
 namespace {
@@ -21,6 +23,20 @@ uint64_t NextVoiceId() {
 
 void AudioSource::Awake() {
   world().GetSystem<AudioSystem>().Register(*this);
+}
+
+AudioSource* AudioSource::PlayClipAtPoint(World& _world, const std::shared_ptr<AudioClip>& _clip,
+                                          const Vec3& _position, const ClipAtPoint& _how) {
+  if (!_clip) return nullptr;
+  SceneObject& sound = _world.CreateObject(_how.objectName);
+  sound.SetLayer(_how.layer);
+  sound.transform().SetPosition(_position);
+  auto& source = sound.AddComponent<AudioSource>();
+  source.playOnAwake = false;
+  source.spatialBlend = _how.spatialBlend;
+  source.PlayOneShot(_clip);
+  _world.Destroy(sound, _how.lifetime >= 0 ? _how.lifetime : _clip->length() + 0.1f);
+  return &source;
 }
 
 void AudioSource::OnEnable() {

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Math.h"
 
 namespace wf {
 
@@ -18,6 +20,15 @@ class AudioClip;
 struct AudioVoice;
 template <class T>
 class Describer;
+class World;
+
+// How AudioSource::PlayClipAtPoint places its sound.
+struct ClipAtPoint {
+  std::string objectName = "OneShotSound";
+  int layer = 0;           // of the sound's object, 0..31
+  float spatialBlend = 0;  // as AudioSource::spatialBlend
+  float lifetime = -1;     // s the sound's object lives; below 0: the clip's length and 0.1 s more
+};
 
 class AudioSource final : public Component {
  public:
@@ -50,6 +61,12 @@ class AudioSource final : public Component {
   // Moves the clip's position (clamped to the clip); the output restarts the voice there.
   void SetTime(float seconds);
   int oneShotCount() const { return static_cast<int>(oneShots_.size()); }
+
+  // Plays `_clip` once from an object of its own at `_position`, so that the sound outlives whatever
+  // made it (a pick-up taken, a barrel blown up); the object destroys itself after `_how.lifetime`.
+  // Returns the source, or null when there is no clip.
+  static AudioSource* PlayClipAtPoint(World& _world, const std::shared_ptr<AudioClip>& _clip,
+                                      const Vec3& _position, const ClipAtPoint& _how = {});
 
   // --- For the audio system ------------------------------------------------------------------------
   // Advances positions by `dt` real seconds; ends what ran out.

@@ -108,6 +108,21 @@ std::vector<const FieldInfo*> TypeInfo::AllFields() const {
   return out;
 }
 
+std::string TypeInfo::FieldNames(bool withReadOnly) const {
+  std::string out;
+  for (const FieldInfo* f : AllFields())
+    if (withReadOnly || !f->readOnly) out += (out.empty() ? "" : ", ") + f->name;
+  return out.empty() ? "none" : out;
+}
+
+std::string TypeInfo::OperationNames() const {
+  std::string out;
+  for (const TypeInfo* t = this; t; t = t->base())
+    for (const OperationInfo& op : t->operations)
+      out += (out.empty() ? "" : ", ") + op.name;
+  return out.empty() ? "none" : out;
+}
+
 const std::string* EnumInfo::NameOf(int value) const {
   for (const auto& [n, v] : values)
     if (v == value) return &n;
@@ -370,14 +385,6 @@ Json ArgJson(const Arg& arg) {
   return std::visit(Visitor{}, arg);
 }
 
-std::string OperationNames(const TypeInfo& type) {
-  std::string out;
-  for (const TypeInfo* t = &type; t; t = t->base())
-    for (const OperationInfo& op : t->operations)
-      out += (out.empty() ? "" : ", ") + op.name;
-  return out.empty() ? "none" : out;
-}
-
 bool ReadArg(const Json* j, ArgKind kind, LoadContext& ctx, Arg& out) {
   if (kind == ArgKind::None) {
     if (j && !j->is_null())
@@ -490,7 +497,7 @@ bool ReadEventList(const Json& j, LoadContext& ctx, EventList& out) {
     const OperationInfo* op = type->FindOperation(opName);
     if (!op) {
       auto at = ctx.At("operation");
-      ctx.Error("unknown operation '" + opName + "' of " + typeName + " (it has: " + OperationNames(*type) +
+      ctx.Error("unknown operation '" + opName + "' of " + typeName + " (it has: " + type->OperationNames() +
                 ")");
       ok = false;
       continue;
@@ -533,15 +540,6 @@ Json WriteEventList(const EventList& list) {
 
 // --- Structs and enums -----------------------------------------------------------------------------
 
-namespace {
-std::string FieldNames(const TypeInfo& type) {
-  std::string out;
-  for (const FieldInfo* f : type.AllFields())
-    if (!f->readOnly) out += (out.empty() ? "" : ", ") + f->name;
-  return out.empty() ? "none" : out;
-}
-}  // namespace
-
 bool ReadFields(const Json& j, LoadContext& ctx, const TypeInfo& type, void* instance,
                 std::initializer_list<std::string_view> skip) {
   bool ok = true;
@@ -553,7 +551,8 @@ bool ReadFields(const Json& j, LoadContext& ctx, const TypeInfo& type, void* ins
     auto at = ctx.At(it.key());
     const FieldInfo* field = type.FindField(it.key());
     if (!field) {
-      ctx.Error("unknown field '" + it.key() + "' of " + type.name + " (fields: " + FieldNames(type) + ")");
+      ctx.Error("unknown field '" + it.key() + "' of " + type.name + " (fields: " + type.FieldNames(false) +
+                ")");
       ok = false;
       continue;
     }

@@ -126,6 +126,10 @@ struct TypeInfo {
   bool IsA(const TypeInfo& other) const;
   // All fields, bases first.
   std::vector<const FieldInfo*> AllFields() const;
+  // For messages: the names, comma-separated ("none" when there are none); fields bases first,
+  // operations this type's own first.
+  std::string FieldNames(bool withReadOnly) const;
+  std::string OperationNames() const;
 };
 
 class TypeRegistry {

@@ -5,30 +5,21 @@
 // (guns carried from the start) it supplies the held gun instead of a slot.
 #pragma once
 
-#include <memory>
-
-#include "platform/core/Component.h"
-#include "platform/kit/PlayerAvatarListener.h"
+#include "platform/kit/WeaponPickup.h"
 
 namespace wf {
 
 template <class T>
 class Describer;
-class AudioClip;
 
-class AmmoBox : public Component, public PickUpItemReceiver {
+class AmmoBox : public WeaponPickup {
  public:
-  int weaponNumber = 1;  // the inventory slot supplied, >= 1
-  int ammoToAdd = 60;    // cartridges (grenades) added to the reserve, >= 1
-  bool removeOnUse = true;
-  std::shared_ptr<AudioClip> pickupSound;
+  int ammoToAdd = 60;  // cartridges (grenades) added to the reserve, >= 1
 
   int timesTaken = 0;
 
   void PickUpItem(SceneObject& player) override;
-  void PickUp();
 
-  void Awake() override;  // tags the object "Usable"
   static void Describe(Describer<AmmoBox>& d);
 };
 

@@ -2,32 +2,13 @@
 
 #include <algorithm>
 
-#include "platform/audio/AudioClip.h"
-#include "platform/audio/AudioSource.h"
 #include "platform/core/SceneObject.h"
-#include "platform/core/Transform.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
-#include "platform/kit/PlayerInput.h"
 #include "platform/kit/WeaponHolder.h"
 #include "platform/kit/WeaponItem.h"
 
 namespace wf {
-
-namespace {
-void PlayAt(World& world, const std::shared_ptr<AudioClip>& clip, const Vec3& position) {
-  if (!clip) return;
-  SceneObject& sound = world.CreateObject("PickupSound");
-  sound.transform().SetPosition(position);
-  auto& source = sound.AddComponent<AudioSource>();
-  source.PlayOneShot(clip);
-  world.Destroy(sound, 2.0f);
-}
-}  // namespace
-
-void ArmsPickup::Awake() {
-  object().SetTag("Usable");
-}
 
 void ArmsPickup::PickUpItem(SceneObject& /*player*/) {
   WeaponHolder* holder = FindObjectOfType<WeaponHolder>();
@@ -62,31 +43,19 @@ void ArmsPickup::PickUpItem(SceneObject& /*player*/) {
     holder->UpdateTotalWeapons();
   }
   taken = true;
-  PlayAt(world(), pickupSound, transform().position());
-  if (removeOnUse) Destroy(object());
-}
-
-void ArmsPickup::PickUp() {
-  if (PlayerInput* input = FindObjectOfType<PlayerInput>()) PickUpItem(input->object());
+  FinishPickUp();
 }
 
 void ArmsPickup::Describe(Describer<ArmsPickup>& d) {
-  d.Field("weaponNumber", &ArmsPickup::weaponNumber);
   d.Field("reserveAmmoGiven", &ArmsPickup::reserveAmmoGiven);
-  d.Field("removeOnUse", &ArmsPickup::removeOnUse);
-  d.Field("pickupSound", &ArmsPickup::pickupSound);
   d.ReadOnly("taken", &ArmsPickup::taken);
-  d.Operation("PickUp", &ArmsPickup::PickUp);
   d.Validate([](const ArmsPickup& p, LoadContext& ctx) {
-    if (p.weaponNumber < 1)
-      ctx.Error("ArmsPickup weaponNumber must be a weapon slot, 1 or more (slot 0 is empty hands), got " +
-                std::to_string(p.weaponNumber));
     if (p.reserveAmmoGiven < -1)
       ctx.Error("ArmsPickup reserveAmmoGiven must be -1 (keep) or 0 and more, got " +
                 std::to_string(p.reserveAmmoGiven));
   });
 }
 
-WF_REGISTER_COMPONENT(ArmsPickup, Component)
+WF_REGISTER_COMPONENT(ArmsPickup, WeaponPickup)
 
 }  // namespace wf

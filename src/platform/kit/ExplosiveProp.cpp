@@ -51,15 +51,11 @@ void ShowBlast(World& world, const Vec3& center, float radius) {
   world.GetSystem<AudioSystem>();  // makes the synthesised clips loadable
   Diagnostics diagnostics;
   std::shared_ptr<AudioClip> bang = world.assets().Load<AudioClip>("synth:explosion", diagnostics);
-  if (!bang) return;
-  SceneObject& sound = world.CreateObject("ExplosionSound");
-  sound.SetLayer(2);
-  sound.transform().SetPosition(center);
-  auto& source = sound.AddComponent<AudioSource>();
-  source.playOnAwake = false;
-  source.spatialBlend = 1;
-  source.PlayOneShot(bang);
-  world.Destroy(sound, bang->length() + 0.1f);
+  ClipAtPoint sound;
+  sound.objectName = "ExplosionSound";
+  sound.layer = 2;
+  sound.spatialBlend = 1;
+  AudioSource::PlayClipAtPoint(world, bang, center, sound);
 }
 }  // namespace
 
@@ -138,6 +134,17 @@ ExplosionResult Detonate(World& world, const Vec3& center, const ExplosionSettin
   return result;
 }
 
+ExplosionResult GoOff(Component& exploding, const ExplosionSettings& settings,
+                      const std::shared_ptr<Template>& effect, EventList& onExplode) {
+  Transform& transform = exploding.transform();
+  const Vec3 center = transform.position();
+  ExplosionResult result = Detonate(exploding.world(), center, settings, &transform);
+  if (effect) exploding.Instantiate(*effect, center, transform.rotation());
+  onExplode.Invoke();
+  exploding.object().SetActive(false);
+  return result;
+}
+
 }  // namespace Explosion
 
 void ExplosiveProp::ReceiveDamage(float amount) {
@@ -150,11 +157,7 @@ void ExplosiveProp::Explode() {
   if (exploded_) return;
   exploded_ = true;
   health = 0;
-  const Vec3 center = transform().position();
-  lastBlast_ = Explosion::Detonate(world(), center, explosion, &transform());
-  if (explosionTemplate) Instantiate(*explosionTemplate, center, transform().rotation());
-  onExplode.Invoke();
-  object().SetActive(false);
+  lastBlast_ = Explosion::GoOff(*this, explosion, explosionTemplate, onExplode);
 }
 
 void ExplosiveProp::Describe(Describer<ExplosiveProp>& d) {

@@ -22,6 +22,7 @@ class Describer;
 class Template;
 class World;
 class Transform;
+class Component;
 
 struct ExplosionSettings {
   float radius = 6;           // units, > 0
@@ -45,6 +46,11 @@ namespace Explosion {
 // and the attacker passed on; may be null.
 ExplosionResult Detonate(World& world, const Vec3& center, const ExplosionSettings& settings,
                          Transform* source);
+// An explosive object going off (a barrel, a mine): the blast at its position, the effect created there
+// when there is one, `onExplode`, then the object is deactivated. The caller marks itself exploded
+// first, so that a blast reaching back to it does nothing.
+ExplosionResult GoOff(Component& exploding, const ExplosionSettings& settings,
+                      const std::shared_ptr<Template>& effect, EventList& onExplode);
 }  // namespace Explosion
 
 class ExplosiveProp : public Damageable {

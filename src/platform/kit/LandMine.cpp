@@ -2,9 +2,7 @@
 
 #include <string>
 
-#include "platform/core/Asset.h"
 #include "platform/core/SceneObject.h"
-#include "platform/core/Transform.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
 #include "platform/kit/NpcDamage.h"
@@ -35,11 +33,7 @@ void LandMine::OnTriggerEnter(Collider& other) {
 void LandMine::Explode() {
   if (exploded_) return;
   exploded_ = true;
-  const Vec3 center = transform().position();
-  lastBlast_ = Explosion::Detonate(world(), center, explosion, &transform());
-  if (explosionTemplate) Instantiate(*explosionTemplate, center, transform().rotation());
-  onExplode.Invoke();
-  object().SetActive(false);
+  lastBlast_ = Explosion::GoOff(*this, explosion, explosionTemplate, onExplode);
 }
 
 void LandMine::Describe(Describer<LandMine>& d) {

@@ -191,9 +191,7 @@ bool NpcBrain::CheckSight() {
   bool seen = true;
   if (distance > 1e-3f) {
     std::vector<RaycastHit> hits =
-        Physics::RaycastAll(eye, goal - eye, distance, sightMask, QueryTriggers::Ignore);
-    std::sort(hits.begin(), hits.end(),
-              [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+        Physics::RaycastAllByDistance(eye, goal - eye, distance, sightMask, QueryTriggers::Ignore);
     for (const RaycastHit& hit : hits) {
       const Transform& hitTransform = hit.collider ? hit.collider->transform() : *hit.transform;
       if (&hitTransform == &transform() || hitTransform.IsChildOf(transform())) continue;  // own body

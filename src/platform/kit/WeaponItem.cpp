@@ -217,9 +217,7 @@ Vec3 Spread(const Vec3& forward, const Vec3& up, const Vec3& right, float spread
 void WeaponItem::CastRay(const Vec3& origin, const Vec3& direction, float distance, float amount,
                          bool melee) {
   std::vector<RaycastHit> hits =
-      Physics::RaycastAll(origin, direction, distance, rayMask, QueryTriggers::Ignore);
-  std::sort(hits.begin(), hits.end(),
-            [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+      Physics::RaycastAllByDistance(origin, direction, distance, rayMask, QueryTriggers::Ignore);
   // The shot starts inside the player's own body: its colliders (and the weapon's) are passed over.
   Transform* playerRoot = input_ ? &input_->transform().root() : nullptr;
   Transform* ownRoot = &transform().root();

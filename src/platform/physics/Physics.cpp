@@ -1,5 +1,7 @@
 #include "platform/physics/Physics.h"
 
+#include <algorithm>
+
 #include "platform/physics/PhysicsWorld.h"
 
 namespace wf::Physics {
@@ -23,6 +25,14 @@ bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint3
 std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
                                    uint32_t layerMask, QueryTriggers triggers) {
   return Current().RaycastAll(origin, direction, maxDistance, layerMask, triggers);
+}
+
+std::vector<RaycastHit> RaycastAllByDistance(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                             uint32_t layerMask, QueryTriggers triggers) {
+  std::vector<RaycastHit> hits = RaycastAll(origin, direction, maxDistance, layerMask, triggers);
+  std::sort(hits.begin(), hits.end(),
+            [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  return hits;
 }
 
 std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, uint32_t layerMask,

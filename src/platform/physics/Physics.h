@@ -46,6 +46,9 @@ std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction,
                                    float maxDistance = kInfiniteDistance,
                                    uint32_t layerMask = kDefaultRaycastLayers,
                                    QueryTriggers triggers = QueryTriggers::UseGlobal);
+// RaycastAll nearest first, for callers that take the first hit that is not their own body.
+std::vector<RaycastHit> RaycastAllByDistance(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                             uint32_t layerMask, QueryTriggers triggers);
 // Colliders touching or inside the sphere / the box (half-sizes along its rotated axes), each once.
 std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, uint32_t layerMask = kAllLayers,
                                      QueryTriggers triggers = QueryTriggers::UseGlobal);

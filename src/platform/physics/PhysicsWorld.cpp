@@ -962,6 +962,22 @@ struct Overlap final : btCollisionWorld::ContactResultCallback {
   }
 };
 
+// A query's filter: `UseGlobal` takes the world's queriesHitTriggers.
+QueryFilter FilterFor(uint32_t layerMask, QueryTriggers triggers, bool queriesHitTriggers) {
+  return {layerMask,
+          triggers == QueryTriggers::Collide || (triggers == QueryTriggers::UseGlobal && queriesHitTriggers)};
+}
+
+// The ray Bullet casts: a unit direction and a length no longer than kMaxRayLength. False for a ray
+// that can hit nothing (no direction, no distance).
+bool AimRay(const Vec3& direction, float maxDistance, Vec3& unitDirection, float& length) {
+  float lengthOfDirection = glm::length(direction);
+  if (!(lengthOfDirection > 1e-12f) || !(maxDistance > 0)) return false;
+  unitDirection = direction / lengthOfDirection;
+  length = std::min(maxDistance, kMaxRayLength);
+  return true;
+}
+
 RaycastHit MakeHit(Collider* c, const Vec3& origin, const Vec3& direction, float length, float fraction,
                    const Vec3& normal) {
   RaycastHit hit;
@@ -977,14 +993,11 @@ RaycastHit MakeHit(Collider* c, const Vec3& origin, const Vec3& direction, float
 
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance,
                            uint32_t layerMask, QueryTriggers triggers) {
-  float lengthOfDirection = glm::length(direction);
-  if (!(lengthOfDirection > 1e-12f) || !(maxDistance > 0)) return false;
+  Vec3 dir;
+  float length;
+  if (!AimRay(direction, maxDistance, dir, length)) return false;
   SyncTransforms();
-  Vec3 dir = direction / lengthOfDirection;
-  float length = std::min(maxDistance, kMaxRayLength);
-  QueryFilter filter{layerMask, triggers == QueryTriggers::Collide ||
-                                    (triggers == QueryTriggers::UseGlobal && queriesHitTriggers)};
-  ClosestRay callback(filter);
+  ClosestRay callback(FilterFor(layerMask, triggers, queriesHitTriggers));
   impl_->world.rayTest(ToBt(origin), ToBt(origin + dir * length), callback);
   if (!callback.collider) return false;
   if (hit)
@@ -995,14 +1008,11 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
                                                  uint32_t layerMask, QueryTriggers triggers) {
   std::vector<RaycastHit> out;
-  float lengthOfDirection = glm::length(direction);
-  if (!(lengthOfDirection > 1e-12f) || !(maxDistance > 0)) return out;
+  Vec3 dir;
+  float length;
+  if (!AimRay(direction, maxDistance, dir, length)) return out;
   SyncTransforms();
-  Vec3 dir = direction / lengthOfDirection;
-  float length = std::min(maxDistance, kMaxRayLength);
-  QueryFilter filter{layerMask, triggers == QueryTriggers::Collide ||
-                                    (triggers == QueryTriggers::UseGlobal && queriesHitTriggers)};
-  AllRay callback(filter);
+  AllRay callback(FilterFor(layerMask, triggers, queriesHitTriggers));
   impl_->world.rayTest(ToBt(origin), ToBt(origin + dir * length), callback);
   for (const auto& h : callback.hits)
     out.push_back(MakeHit(h.collider, origin, dir, length, h.fraction, h.normal));
@@ -1017,9 +1027,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float rad
   btCollisionObject probe;
   probe.setCollisionShape(&shape);
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-  QueryFilter filter{layerMask, triggers == QueryTriggers::Collide ||
-                                    (triggers == QueryTriggers::UseGlobal && queriesHitTriggers)};
-  Overlap callback(filter, &probe);
+  Overlap callback(FilterFor(layerMask, triggers, queriesHitTriggers), &probe);
   impl_->world.contactTest(&probe, callback);
   return callback.found;
 }
@@ -1034,9 +1042,7 @@ std::vector<Collider*> PhysicsWorld::OverlapBox(const Vec3& center, const Vec3& 
   btCollisionObject probe;
   probe.setCollisionShape(shape.get());
   probe.setWorldTransform(ToBt(center, glm::normalize(rotation)));
-  QueryFilter filter{layerMask, triggers == QueryTriggers::Collide ||
-                                    (triggers == QueryTriggers::UseGlobal && queriesHitTriggers)};
-  Overlap callback(filter, &probe);
+  Overlap callback(FilterFor(layerMask, triggers, queriesHitTriggers), &probe);
   impl_->world.contactTest(&probe, callback);
   return callback.found;
 }

@@ -65,22 +65,6 @@ bool IsIndex(const std::string& segment) {
          std::all_of(segment.begin(), segment.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Field or operation names of a type, for messages.
-std::string FieldNames(const TypeInfo& type) {
-  std::string out;
-  for (const FieldInfo* f : type.AllFields())
-    out += (out.empty() ? "" : ", ") + f->name;
-  return out.empty() ? "none" : out;
-}
-
-std::string OperationNames(const TypeInfo& type) {
-  std::string out;
-  for (const TypeInfo* t = &type; t; t = t->base())
-    for (const OperationInfo& op : t->operations)
-      out += (out.empty() ? "" : ", ") + op.name;
-  return out.empty() ? "none" : out;
-}
-
 // True when `type` or a type derived from it describes the member: a path by base type
 // (`all:Collider.radius`) may reach fields that only some derived types have.
 template <class Has>
@@ -144,19 +128,20 @@ const OperationInfo* CheckPath(const ScenarioPath& path, bool isCall, const std:
   if (isCall) {
     if (path.segments.empty())
       throw StepError(where, "a call needs an operation: \"" + path.text + ".Operation\" (operations of " +
-                                 type.name + ": " + OperationNames(type) + ")");
+                                 type.name + ": " + type.OperationNames() + ")");
     if (path.segments.size() == 1) {
       const std::string& name = path.segments[0];
       if (!KnownOnTypeOrDerived(type, [&](const TypeInfo& t) { return t.FindOperation(name) != nullptr; }))
-        throw StepError(
-            where, type.name + " has no operation '" + name + "' (operations: " + OperationNames(type) + ")");
+        throw StepError(where, type.name + " has no operation '" + name +
+                                   "' (operations: " + type.OperationNames() + ")");
       return type.FindOperation(name);
     }
   }
   if (path.segments.empty()) return nullptr;
   const std::string& first = path.segments[0];
   if (!KnownOnTypeOrDerived(type, [&](const TypeInfo& t) { return t.FindField(first) != nullptr; }))
-    throw StepError(where, type.name + " has no field '" + first + "' (fields: " + FieldNames(type) + ")");
+    throw StepError(where,
+                    type.name + " has no field '" + first + "' (fields: " + type.FieldNames(true) + ")");
   return nullptr;
 }
 
@@ -522,7 +507,8 @@ class PathEvaluator {
       const OperationInfo* op = type ? type->FindOperation(name) : nullptr;
       if (!op)
         throw StepError(where_, (type ? type->name : std::string("this object")) + " has no operation '" +
-                                    name + "' (operations: " + (type ? OperationNames(*type) : "none") + ")");
+                                    name + "' (operations: " + (type ? type->OperationNames() : "none") +
+                                    ")");
       Arg value = ArgFor(*op, name, hasArg, arg, argWhere);
       op->invoke(*target, value);
     }
@@ -550,7 +536,7 @@ class PathEvaluator {
     const TypeInfo* type = object.Type();
     if (!type) throw StepError(where_, "'" + segment + "': this object's type is not described");
     throw StepError(where_,
-                    type->name + " has no field '" + segment + "' (fields: " + FieldNames(*type) + ")");
+                    type->name + " has no field '" + segment + "' (fields: " + type->FieldNames(true) + ")");
   }
 
   Json ReadObject(Object* object, const std::vector<std::string>& segs, size_t i) const {

@@ -328,5 +328,41 @@ TEST_F(AudioFixture, SceneDataWithOutOfRangeValuesOrUnknownClipsIsRejected) {
   }
 }
 
+TEST_F(AudioFixture, PlayClipAtPointPlacesASoundOfItsOwnThatEndsAfterItsLifetime) {
+  struct Case {
+    const char* name;
+    float lifetime;  // asked for; below 0: the clip's length + 0.1 s
+    float expected;  // s the sound's object lives
+  };
+  const Case cases[] = {
+      {"given lifetime", 2.0f, 2.0f},
+      {"clip length and a little", -1, 0.6f},
+  };
+  auto clip = ToneClip(0.5f, "bang");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClipAtPoint how;
+    how.objectName = "Bang";
+    how.layer = 2;
+    how.spatialBlend = 1;
+    how.lifetime = c.lifetime;
+    AudioSource* source = AudioSource::PlayClipAtPoint(world, clip, {1, 2, 3}, how);
+    ASSERT_NE(source, nullptr);
+    SceneObject& sound = source->object();
+    EXPECT_EQ(sound.name(), "Bang");
+    EXPECT_EQ(sound.layer(), 2);
+    EXPECT_EQ(sound.transform().position(), Vec3(1, 2, 3));
+    EXPECT_EQ(source->spatialBlend, 1.0f);
+    EXPECT_EQ(source->oneShotCount(), 1);
+    Ref<SceneObject> alive(sound);
+    Frames(static_cast<int>((c.expected - 0.1f) / dt));
+    EXPECT_TRUE(alive) << "gone early";
+    Frames(static_cast<int>(0.2f / dt) + 1);
+    EXPECT_FALSE(alive);
+  }
+  EXPECT_EQ(AudioSource::PlayClipAtPoint(world, nullptr, {0, 0, 0}), nullptr);
+  EXPECT_EQ(world.Find("OneShotSound"), nullptr) << "no clip, no object";
+}
+
 }  // namespace
 }  // namespace wf

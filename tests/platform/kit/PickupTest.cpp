@@ -1,7 +1,13 @@
 // ArmsPickup, AmmoBox and KitMenu against a fake inventory: what they ask of the game's weapon holder.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "WeaponTestRig.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/kit/AmmoBox.h"
 #include "platform/kit/ArmsPickup.h"
 #include "platform/kit/KitMenu.h"
@@ -144,6 +150,55 @@ TEST(AmmoBox, AddsToTheReserveUpToItsMaximumAndCarriesAWeaponNotYetCarried) {
   EXPECT_EQ(inv.holder->calls, (Calls{"SelectWeapon 2"}));
   inv.rig.Frames(1);
   EXPECT_TRUE(fullObject);
+}
+
+// Both pick-ups, through what they share: the sound of a taken one stays where it lay after the
+// pick-up is gone, for two seconds; one that gives nothing plays nothing and stays.
+TEST(WeaponPickup, ATakenPickupLeavesItsSoundBehindForTwoSeconds) {
+  struct Case {
+    const char* name;
+    std::function<WeaponPickup&(Inventory&)> make;
+  };
+  const Case cases[] = {
+      {"arms pickup", [](Inventory& inv) -> WeaponPickup& { return inv.Pickup<ArmsPickup>(2); }},
+      {"ammo box", [](Inventory& inv) -> WeaponPickup& { return inv.Pickup<AmmoBox>(2); }},
+  };
+  auto clip = std::make_shared<AudioClip>("click", std::vector<float>(100, 0.5f), 1000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Inventory inv(2);
+    inv.items[1]->isCarried = true;
+    inv.items[2]->reserveAmmo = inv.items[2]->reserveAmmoMax;
+    WeaponPickup& pickup = c.make(inv);
+    pickup.pickupSound = clip;
+    pickup.transform().SetPosition({3, 0, 4});
+    Ref<SceneObject> pickupObject(pickup.object());
+    pickup.PickUp();
+    inv.rig.Frames(1);
+    EXPECT_FALSE(pickupObject);
+    SceneObject* sound = inv.rig.world.Find("PickupSound");
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->transform().position(), Vec3(3, 0, 4));
+    auto* source = sound->GetComponent<AudioSource>();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->oneShotCount(), 1);
+    Ref<SceneObject> soundObject(*sound);
+    inv.rig.Seconds(1.8f);
+    EXPECT_TRUE(soundObject) << "gone before its two seconds";
+    inv.rig.Seconds(0.3f);
+    EXPECT_FALSE(soundObject);
+
+    // Nothing to give (the carried weapon's reserve is full): no sound, the pick-up stays.
+    inv.items[1]->reserveAmmo = inv.items[1]->reserveAmmoMax;
+    WeaponPickup& refused = c.make(inv);
+    refused.weaponNumber = 1;
+    refused.pickupSound = clip;
+    Ref<SceneObject> refusedObject(refused.object());
+    refused.PickUp();
+    inv.rig.Frames(1);
+    EXPECT_TRUE(refusedObject);
+    EXPECT_EQ(inv.rig.world.Find("PickupSound"), nullptr);
+  }
 }
 
 TEST(KitMenu, GivesEverythingThroughTheInventory) {

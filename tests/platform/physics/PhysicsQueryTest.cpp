@@ -90,6 +90,16 @@ TEST_F(QueryTest, RaycastAndRaycastAllRespectLayerMasksTriggersAndLength) {
       float front = h.collider->object().transform().position().z - 0.5f;
       EXPECT_NEAR(h.distance, front, 1e-3f) << h.collider->object().name();
     }
+    // The same hits nearest first, the closest one leading.
+    std::vector<RaycastHit> sorted =
+        Physics::RaycastAllByDistance({0, 0, 0}, {0, 0, 1}, c.length, c.mask, c.triggers);
+    EXPECT_EQ(NamesOf(sorted), c.all);
+    ASSERT_EQ(sorted.size(), all.size());
+    for (size_t i = 1; i < sorted.size(); ++i)
+      EXPECT_LT(sorted[i - 1].distance, sorted[i].distance) << sorted[i].collider->object().name();
+    if (c.closest) {
+      EXPECT_EQ(sorted.front().collider->object().name(), c.closest);
+    }
   }
 }
 
