@@ -11,7 +11,7 @@ Outputs (relative to the repository root):
 
 The placement is seeded and deterministic: the same seed writes the same bytes, so the committed JSON
 can be regenerated and diffed. --check writes nothing and fails when the files on disk differ from what
-this script would write.
+this script would write. Every file written names this command in its "generated" note.
 
 Sections: noise and terrain, templates, placement (structures, clusters, spawn points), JSON layout.
 """
@@ -27,6 +27,7 @@ import gameplay_actors  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ENV = "templates/env/"
+DEFAULT_SEED = 20240611
 
 # --- Terrain ------------------------------------------------------------------------------------------
 # A square height field centred on the origin. 2-unit cells keep the file small and the slopes smooth;
@@ -728,7 +729,7 @@ def _inline(value):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--seed", type=int, default=20240611)
+    parser.add_argument("--seed", type=int, default=DEFAULT_SEED)
     parser.add_argument("--check", action="store_true", help="compare with the files on disk, write nothing")
     args = parser.parse_args()
 
@@ -738,11 +739,20 @@ def main():
     if slope > MAX_SLOPE_DEGREES:
         raise SystemExit("terrain too steep: %.1f degrees" % slope)
 
-    files = {os.path.join("assets", "scenes", "Gameplay.json"): dump(scene(layout), wrap=SAMPLES) + "\n"}
+    command = "python3 tools/make_gameplay_level.py"
+    if args.seed != DEFAULT_SEED:
+        command += " --seed %d" % args.seed
+
+    def generated(data):
+        # The loader reads "generated" as a note, so every written file names the command that writes it.
+        return {"kind": data["kind"], "generated": command + " writes this file; edit the generator and run it again",
+                **{k: v for k, v in data.items() if k != "kind"}}
+
+    files = {os.path.join("assets", "scenes", "Gameplay.json"): dump(generated(scene(layout)), wrap=SAMPLES) + "\n"}
     for name, data in templates().items():
-        files[os.path.join("assets", "templates", "env", name)] = dump(data) + "\n"
+        files[os.path.join("assets", "templates", "env", name)] = dump(generated(data)) + "\n"
     for rel, data in gameplay_actors.asset_files().items():
-        files[os.path.join("assets", *rel.split("/"))] = dump(data) + "\n"
+        files[os.path.join("assets", *rel.split("/"))] = dump(generated(data)) + "\n"
 
     stale = []
     for rel, text in files.items():

@@ -61,9 +61,9 @@ std::shared_ptr<Template> AssetDatabase::LoadTemplate(std::string_view path, Dia
   if (!loader::CheckKind(document, "template", ctx)) return nullptr;
   size_t before = ctx.errorCount();
   for (auto it = document.begin(); it != document.end(); ++it)
-    if (it.key() != "kind" && it.key() != "name" && it.key() != "root") {
+    if (it.key() != "kind" && it.key() != loader::kGeneratedKey && it.key() != "name" && it.key() != "root") {
       auto at = ctx.At(it.key());
-      ctx.Error("unknown key '" + it.key() + "' in a template (expected kind, name, root)");
+      ctx.Error("unknown key '" + it.key() + "' in a template (expected kind, generated, name, root)");
     }
   std::string name;
   if (!document.contains("name")) {

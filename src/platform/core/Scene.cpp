@@ -55,9 +55,9 @@ bool SceneManager::LoadBuildList(std::string_view path, Diagnostics& diagnostics
   if (!loader::CheckKind(document, "build", ctx)) return false;
   size_t before = ctx.errorCount();
   for (auto it = document.begin(); it != document.end(); ++it)
-    if (it.key() != "kind" && it.key() != "scenes") {
+    if (it.key() != "kind" && it.key() != loader::kGeneratedKey && it.key() != "scenes") {
       auto at = ctx.At(it.key());
-      ctx.Error("unknown key '" + it.key() + "' in a build list (expected kind, scenes)");
+      ctx.Error("unknown key '" + it.key() + "' in a build list (expected kind, generated, scenes)");
     }
   std::vector<std::string> scenes;
   if (!document.contains("scenes") || !document["scenes"].is_array()) {

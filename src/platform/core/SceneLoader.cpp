@@ -57,6 +57,13 @@ bool ReadDocument(const std::filesystem::path& resolved, const std::string& file
 bool CheckKind(const Json& document, std::string_view kind, LoadContext& ctx) {
   if (!document.is_object())
     return ctx.Error("expected a JSON object at the top, got " + DescribeJson(document)), false;
+  const std::string generated(kGeneratedKey);
+  if (document.contains(generated) && !document[generated].is_string()) {
+    auto at = ctx.At(generated);
+    return ctx.Error("expected text saying which tool wrote the file, got " +
+                     DescribeJson(document[generated])),
+           false;
+  }
   auto at = ctx.At("kind");
   if (!document.contains("kind"))
     return ctx.Error("missing \"kind\" (expected \"" + std::string(kind) + "\")"), false;
@@ -97,7 +104,7 @@ bool RequireName(const Json& object, LoadContext& ctx, const char* what, std::st
 
 bool CheckSceneDocument(const Json& document, LoadContext& ctx) {
   if (!CheckKind(document, "scene", ctx)) return false;
-  bool ok = CheckKeys(document, {"kind", "name", "settings", "objects"}, ctx, "a scene");
+  bool ok = CheckKeys(document, {"kind", kGeneratedKey, "name", "settings", "objects"}, ctx, "a scene");
   std::string name;
   ok = RequireName(document, ctx, "the scene", name) && ok;
   if (document.contains("objects") && !document["objects"].is_array()) {
@@ -519,7 +526,7 @@ std::shared_ptr<Asset> ReadAssetDocument(World& world, const Json& document, con
   created.release();
   std::shared_ptr<Asset> asset(raw);
   size_t before = ctx.errorCount();
-  detail::ReadFields(document, ctx, *type, static_cast<void*>(raw), {"kind", "type"});
+  detail::ReadFields(document, ctx, *type, static_cast<void*>(raw), {"kind", kGeneratedKey, "type"});
   if (ctx.errorCount() != before) return nullptr;
   std::vector<const TypeInfo*> chain;
   for (const TypeInfo* t = type; t; t = t->base())

@@ -41,7 +41,10 @@ namespace loader {
 bool ReadDocument(const std::filesystem::path& resolved, const std::string& file, Json& out,
                   Diagnostics& diagnostics);
 bool ParseDocument(std::string_view text, const std::string& file, Json& out, Diagnostics& diagnostics);
-// The document is an object whose "kind" is `kind`.
+// A top-level key every kind of file may carry: a text saying which tool wrote the file and how to
+// write it again. The loader only checks that it is text; nothing reads it.
+inline constexpr std::string_view kGeneratedKey = "generated";
+// The document is an object whose "kind" is `kind` (and whose "generated" note, if any, is text).
 bool CheckKind(const Json& document, std::string_view kind, LoadContext& ctx);
 // The top level of a scene document: kind, name, settings, objects and nothing else.
 bool CheckSceneDocument(const Json& document, LoadContext& ctx);

@@ -288,6 +288,10 @@ TEST(SceneLoader, BadFilesAreRejectedWithFileJsonPathAndWhatWasExpected) {
         {"assets/s.json", R"({"kind": "asset", "type": "LoaderSchedule", "times": [1]})"}},
        "s.json",
        "assets/s.json: /kind: expected \"kind\": \"template\", got \"asset\""},
+      {"generatedNoteNotText",
+       {{"s.json", R"({"kind": "scene", "generated": true, "name": "S"})"}},
+       "s.json",
+       "s.json: /generated: expected text saying which tool wrote the file, got true"},
       {"buildListNamesMissingScene",
        {{"build.json", R"({"kind": "build", "scenes": ["scenes/Gone.json"]})"}},
        "build.json",
@@ -515,6 +519,31 @@ TEST(SceneLoader, CheckFileAcceptsEveryGoodFixtureAndKeepsNothing) {
     EXPECT_TRUE(SceneManager::CheckFile(world, file, diagnostics)) << diagnostics.ToString();
     EXPECT_TRUE(world.AllObjects().empty());
   }
+}
+
+TEST(SceneLoader, EveryKindOfFileMayCarryAGeneratedNoteThatChangesNothing) {
+  const std::string note = R"("generated": "python3 tools/make_it.py", )";
+  World world;
+  world.assets().SetRoot(WriteFiles(
+      "generatedNote",
+      {{"build.json", R"({"kind": "build", )" + note + R"("scenes": ["scenes/S.json"]})"},
+       {"scenes/S.json",
+        Scene1(R"({"template": "templates/t.json", "name": "Copy", "position": [2, 0, 0]})", note)},
+       {"templates/t.json", R"({"kind": "template", )" + note +
+                                R"("name": "T", "root": {"name": "R", "components": [{"type": "LoaderSwitch",
+                                   "schedule": "assets/a.json"}]}})"},
+       {"assets/a.json", R"({"kind": "asset", )" + note + R"("type": "LoaderSchedule", "times": [2]})"}}));
+  Diagnostics diagnostics;
+  EXPECT_TRUE(SceneManager::CheckFile(world, "build.json", diagnostics)) << diagnostics.ToString();
+  ASSERT_TRUE(world.scenes().LoadNow("scenes/S.json", diagnostics)) << diagnostics.ToString();
+  SceneObject* copy = world.Find("Copy");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NEAR(copy->transform().position().x, 2, 1e-5);
+  auto* loaded = copy->GetComponent<LoaderSwitch>();
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_NE(loaded->schedule, nullptr);
+  EXPECT_EQ(loaded->schedule->times, std::vector<float>{2});
+  EXPECT_TRUE(diagnostics.ok()) << diagnostics.ToString();
 }
 
 class LoaderClip : public Asset {
