@@ -37,6 +37,7 @@ class AIHealthManager : public CreatureDamageReceiver {
   void Start() override;
   // One hit: ignored once dead; 0 still counts as a hit, a negative value heals past maxHealth.
   void GetDamage(int _damage) override;
+  bool IsAlive() const override { return isAlive; }
   // health / maxHealth as a fraction (1 at full health); negative after an overkill.
   float GetCurrentHealthPercentage();
   // Refills health; a dead creature stays dead.

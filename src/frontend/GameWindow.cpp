@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "creatures/AIHealthManager.h"
 #include "frontend/InputMapping.h"
 #include "frontend/PngFile.h"
 #include "frontend/Renderer.h"
@@ -21,15 +20,15 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/OpenAlAudioOutput.h"
 #include "platform/core/Asset.h"
+#include "platform/core/FrameDriver.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
 #include "platform/input/InputSystem.h"
+#include "platform/kit/CreatureDamageReceiver.h"
 #include "platform/kit/PlayerCamera.h"
-#include "platform/prefs/Preferences.h"
 #include "platform/render/Camera.h"
-#include "platform/sim/ScenarioRunner.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UiSystem.h"
@@ -114,41 +113,6 @@ bool OpenRenderer(GlWindow& window, Renderer& renderer, int width, int height, U
   return true;
 }
 
-bool InstallPreferences(World& world, const std::string& prefsPath, bool inMemory, std::ostream& err) {
-  try {
-    if (inMemory)
-      world.GetSystem<Preferences>().Install(PreferenceStore::InMemory());
-    else
-      world.GetSystem<Preferences>().Install(
-          PreferenceStore::Open(prefsPath.empty() ? PreferenceStore::DefaultPath() : prefsPath));
-  } catch (const PreferenceError& e) {
-    err << "wildfront: preference store: " << e.what() << '\n';
-    return false;
-  }
-  return true;
-}
-
-bool LoadScene(World& world, const std::string& assetRoot, const std::string& scene, std::ostream& out,
-               std::ostream& err) {
-  if (!assetRoot.empty()) world.assets().SetRoot(assetRoot);
-  Diagnostics diagnostics;
-  // A scene named by path needs no build list; one named by name does.
-  const bool haveList = world.scenes().LoadBuildList("build.json", diagnostics);
-  if (!haveList && scene.empty()) {
-    err << "wildfront: the build list did not load:\n" << diagnostics.ToString();
-    return false;
-  }
-  diagnostics = Diagnostics();
-  const std::string chosen = scene.empty() ? PlayScene(world.scenes()) : scene;
-  if (chosen.empty() || !world.scenes().LoadNow(chosen, diagnostics)) {
-    if (diagnostics.ok()) diagnostics.Error(chosen.empty() ? "build.json" : chosen, "", "no such scene");
-    err << "wildfront: the scene did not load:\n" << diagnostics.ToString();
-    return false;
-  }
-  out << fmt::format("wildfront: playing scene '{}'\n", world.activeScene().name());
-  return true;
-}
-
 // The cursor is free while a panel with a button the player can press is up; otherwise the mouse
 // looks around (relative mode).
 bool PanelOpen(World& world) {
@@ -175,53 +139,39 @@ bool DisplayAvailable() {
   return driver && *driver && std::string_view(driver) != "dummy";
 }
 
-std::string PlayScene(const SceneManager& scenes) {
-  if (scenes.sceneCountInBuildSettings() == 0) return "";
-  if (scenes.BuildIndexOf("MainMenu") >= 0) return scenes.buildList().front();
-  for (const char* name : {"Gameplay", "Demo"})
-    if (int index = scenes.BuildIndexOf(name); index >= 0) return scenes.buildList()[index];
-  return scenes.buildList().front();
-}
-
-int RunWindowed(const PlayOptions& options, std::ostream& out, std::ostream& err) {
+struct GameWindow::Impl {
+  WindowOptions options;
   GlWindow window;
   Renderer renderer;
-  const Uint32 flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  if (!OpenRenderer(window, renderer, options.width, options.height, flags, err)) return kNoWindow;
-  if (!renderer.warning().empty()) err << "wildfront: " << renderer.warning() << '\n';
-
   int drawableWidth = 0, drawableHeight = 0;
-  window.DrawableSize(drawableWidth, drawableHeight);
+};
+
+GameWindow::GameWindow() : impl_(std::make_unique<Impl>()) {}
+GameWindow::~GameWindow() = default;
+
+bool GameWindow::Open(const WindowOptions& options, std::ostream& err) {
+  Impl& im = *impl_;
+  im.options = options;
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!OpenRenderer(im.window, im.renderer, options.width, options.height, flags, err)) return false;
+  if (!im.renderer.warning().empty()) err << "wildfront: " << im.renderer.warning() << '\n';
+  im.window.DrawableSize(im.drawableWidth, im.drawableHeight);
+  return true;
+}
+
+void GameWindow::PrepareWorld(World& world) {
   // The audio system must exist before a scene naming synthesised clips loads.
-  auto beforeScene = [&](World& w) {
-    w.GetSystem<AudioSystem>().SetOutput(CreateAudioOutput());
-    w.GetSystem<ApplicationSystem>().ReportScreenSize(drawableWidth, drawableHeight, options.fullscreen);
-  };
-  // With a script the runner owns the world: its seed, store and scene are the scenario's.
-  std::unique_ptr<ScenarioRunner> script;
-  std::unique_ptr<World> ownWorld;
-  World* worldPointer = nullptr;
-  if (!options.scriptPath.empty()) {
-    ScenarioOptions scenarioOptions;
-    if (options.seedGiven) scenarioOptions.seed = options.seed;
-    scenarioOptions.prefsPath = options.prefsPath;
-    scenarioOptions.assetRoot = options.assetRoot;
-    scenarioOptions.makeBot = options.makeBot;
-    script = std::make_unique<ScenarioRunner>(scenarioOptions);
-    script->LoadFile(options.scriptPath);  // a file that did not load is reported by Begin
-    const int code = script->Begin(out, err, beforeScene);
-    if (code != kScenarioRunning) return code;
-    worldPointer = script->world();
-    out << fmt::format("wildfront: playing scene '{}' with the script {}\n",
-                       worldPointer->activeScene().name(), options.scriptPath);
-  } else {
-    ownWorld = std::make_unique<World>(options.seed);
-    if (!InstallPreferences(*ownWorld, options.prefsPath, false, err)) return 2;
-    beforeScene(*ownWorld);
-    if (!LoadScene(*ownWorld, options.assetRoot, options.scene, out, err)) return 2;
-    worldPointer = ownWorld.get();
-  }
-  World& world = *worldPointer;
+  world.GetSystem<AudioSystem>().SetOutput(CreateAudioOutput());
+  world.GetSystem<ApplicationSystem>().ReportScreenSize(impl_->drawableWidth, impl_->drawableHeight,
+                                                        impl_->options.fullscreen);
+}
+
+int GameWindow::Run(World& world, FrameDriver* driver, std::ostream& out, std::ostream& err) {
+  const WindowOptions& options = impl_->options;
+  GlWindow& window = impl_->window;
+  Renderer& renderer = impl_->renderer;
+  int& drawableWidth = impl_->drawableWidth;
+  int& drawableHeight = impl_->drawableHeight;
   AudioSystem& audio = world.GetSystem<AudioSystem>();
   InputSystem& input = world.GetSystem<InputSystem>();
   ApplicationSystem& app = world.GetSystem<ApplicationSystem>();
@@ -335,8 +285,8 @@ int RunWindowed(const PlayOptions& options, std::ostream& out, std::ostream& err
       }
     }
     if (!running) {
-      if (script)
-        return script->End(fmt::format("the window closed at {:.2f} s of game time, before the script's end",
+      if (driver)
+        return driver->End(fmt::format("the window closed at {:.2f} s of game time, before the run's end",
                                        world.time().time));
       break;
     }
@@ -356,15 +306,15 @@ int RunWindowed(const PlayOptions& options, std::ostream& out, std::ostream& err
     const Clock::time_point now = Clock::now();
     const float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);
     last = now;
-    if (script) {
-      const int code = script->BeforeFrame();
-      if (code != kScenarioRunning) return code;
+    if (driver) {
+      const int code = driver->BeforeFrame();
+      if (code != FrameDriver::kRunning) return code;
       out.flush();  // a watcher (a test driving the window) reads the lines as they come
     }
     world.Step(dt);
-    if (script) script->AfterFrame(std::chrono::duration<double, std::milli>(Clock::now() - now).count());
+    if (driver) driver->AfterFrame(std::chrono::duration<double, std::milli>(Clock::now() - now).count());
     if (app.quitRequested()) {
-      if (script) return script->End();
+      if (driver) return driver->End({});
       break;
     }
 
@@ -383,10 +333,10 @@ int RunWindowed(const PlayOptions& options, std::ostream& out, std::ostream& err
     std::optional<UiPointer> cursor;
     if (!relativeMouse) cursor = UiPointer{pointer, pointerDown};
     renderer.Render(world, drawableWidth, drawableHeight, cursor);
-    // With a script the screenshot waits for game time, so it shows the state the script's reads
-    // describe however slowly the frames come (a sanitizer build, a software GL).
+    // A driven run's screenshot waits for game time, so it shows the state the script's reads describe
+    // however slowly the frames come (a sanitizer build, a software GL).
     const double shownAfter =
-        script ? world.time().time : std::chrono::duration<double>(Clock::now() - start).count();
+        driver ? world.time().time : std::chrono::duration<double>(Clock::now() - start).count();
     if (!options.screenshotPath.empty() && shownAfter >= options.screenshotAfter) {
       const std::vector<unsigned char> pixels = renderer.ReadPixels(drawableWidth, drawableHeight);
       std::string error;
@@ -397,7 +347,7 @@ int RunWindowed(const PlayOptions& options, std::ostream& out, std::ostream& err
       out << fmt::format("wildfront: screenshot {} ({} x {}) after {:.2f} s, {} frames\n",
                          options.screenshotPath, drawableWidth, drawableHeight,
                          std::chrono::duration<float>(Clock::now() - start).count(), world.time().frameCount);
-      return script ? script->End() : 0;
+      return driver ? driver->End({}) : 0;
     }
 
     // 5. Swap, paced: --fps, else the game's target frame rate, else the display's refresh. Vsync
@@ -427,7 +377,7 @@ double ProcessorMilliseconds() {
 
 }  // namespace
 
-int RunRenderBench(const RenderBenchOptions& options, std::ostream& out, std::ostream& err) {
+int RunRenderBench(World& world, const RenderBenchOptions& options, std::ostream& out, std::ostream& err) {
   // With no display the offscreen driver renders through EGL, so the benchmark runs anywhere.
   if (!DisplayAvailable()) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   GlWindow window;
@@ -437,13 +387,6 @@ int RunRenderBench(const RenderBenchOptions& options, std::ostream& out, std::os
     err << "wildfront: no offscreen target of " << options.width << " x " << options.height << '\n';
     return 2;
   }
-  World world(options.seed);
-  if (!InstallPreferences(world, "", true, err)) return 2;
-  // The heaviest play: Hard sends the biggest waves.
-  world.GetSystem<Preferences>().SetInt("Mode", 2);
-  world.GetSystem<AudioSystem>();
-  world.GetSystem<ApplicationSystem>().ReportScreenSize(options.width, options.height, false);
-  if (!LoadScene(world, options.assetRoot, options.scene, out, err)) return 2;
 
   // The frame that costs most is a wave closing in on the player: step until creatures are near
   // (game seconds capped, so a scene without creatures still gets timed), then keep the view turned
@@ -461,8 +404,8 @@ int RunRenderBench(const RenderBenchOptions& options, std::ostream& out, std::os
     if (!camera) return crowd;
     const Transform& eye = camera->transform();
     const float tanY = std::tan(glm::radians(camera->fieldOfView * 0.5f)), tanX = tanY * aspect;
-    for (AIHealthManager* creature : world.FindObjectsOfType<AIHealthManager>()) {
-      if (!creature->isActiveAndEnabled() || !creature->isAlive) continue;
+    for (CreatureDamageReceiver* creature : world.FindObjectsOfType<CreatureDamageReceiver>()) {
+      if (!creature->isActiveAndEnabled() || !creature->IsAlive()) continue;
       ++crowd.alive;
       const Vec3 at = creature->transform().position() + Vec3{0, 0.5f, 0};
       const Vec3 to = at - eye.position();

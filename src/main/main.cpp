@@ -17,15 +17,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bot/BotDemo.h"
 #include "bot/BotPlayer.h"
 #include "frontend/GameWindow.h"
+#include "platform/app/ApplicationSystem.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Diagnostics.h"
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/sim/RunSetup.h"
 #include "platform/sim/ScenarioRunner.h"
 
 namespace {
@@ -37,6 +42,18 @@ std::string CommandLinePath(const std::string& path) {
   std::error_code ec;
   if (p.is_relative() && std::filesystem::exists(p, ec)) return std::filesystem::absolute(p, ec).string();
   return path;
+}
+
+// The world of a plain run (play, the render bench): null after printing why it could not start.
+std::unique_ptr<wf::World> StartPlay(const wf::RunSetup& setup) {
+  wf::Diagnostics diagnostics;
+  std::unique_ptr<wf::World> world = wf::StartRun(setup, diagnostics);
+  if (!world) {
+    std::cerr << "wildfront: the run did not start:\n" << diagnostics.ToString();
+    return nullptr;
+  }
+  std::cout << "wildfront: playing scene '" << world->activeScene().name() << "'\n";
+  return world;
 }
 
 int Check(const std::vector<std::string>& files) {
@@ -86,14 +103,15 @@ int main(int argc, char** argv) {
   check->add_option("FILE", files, "Files to check")->required();
 
   // Play options (the window).
-  wf::PlayOptions play;
+  wf::WindowOptions play;
+  std::string sceneName, assetRoot, scriptPath;
   app.add_option("--fps", play.fps, "Frames per second (default: the game's target frame rate)")
       ->check(CLI::Range(1, 1000));
   bool windowed = false;
   CLI::Option* fullscreenFlag = app.add_flag("--fullscreen", play.fullscreen, "Play full screen");
   app.add_flag("--windowed", windowed, "Play in a 960 x 540 window (the default)")->excludes(fullscreenFlag);
-  app.add_option("--scene", play.scene, "Scene to play, by name or path (default: from the build list)");
-  app.add_option("--assets", play.assetRoot, "Asset folder (default: the bundled assets)");
+  app.add_option("--scene", sceneName, "Scene to play, by name or path (default: from the build list)");
+  app.add_option("--assets", assetRoot, "Asset folder (default: the bundled assets)");
   app.add_option("--screenshot", play.screenshotPath,
                  "Write the frame shown after --after seconds to a PNG and exit");
   app.add_option("--after", play.screenshotAfter,
@@ -101,7 +119,7 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0.0f, 3600.0f));
   CLI::Option* scriptOption =
       app.add_option(
-             "--script", play.scriptPath,
+             "--script", scriptPath,
              "Play in the window with a scenario file's steps (docs/scenarios.md); it names the scene")
           ->excludes("--scene");
 
@@ -125,6 +143,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (!assetRoot.empty()) assetRoot = CommandLinePath(assetRoot);
+  if (!sceneName.empty()) sceneName = CommandLinePath(sceneName);
+  if (!scriptPath.empty()) scriptPath = CommandLinePath(scriptPath);
+
   if (*sim) {
     wf::ScenarioOptions options;
     if (seedOption->count()) options.seed = seed;
@@ -143,25 +165,54 @@ int main(int argc, char** argv) {
       std::cerr << "wildfront bench: name what to time (--render)\n";
       return 2;
     }
-    renderBench.assetRoot = CommandLinePath(play.assetRoot);
-    renderBench.scene = play.scene.empty() ? "" : CommandLinePath(play.scene);
-    renderBench.seed = seed;
-    const int code = wf::RunRenderBench(renderBench, std::cout, std::cerr);
+    wf::RunSetup setup;
+    setup.seed = seed;
+    setup.assetRoot = assetRoot;
+    setup.prefsInMemory = true;
+    setup.scene = sceneName;
+    setup.beforeScene = [&](wf::World& world) {
+      world.GetSystem<wf::Preferences>().SetInt("Mode", 2);  // the heaviest play: Hard's waves are biggest
+      world.GetSystem<wf::AudioSystem>();
+      world.GetSystem<wf::ApplicationSystem>().ReportScreenSize(renderBench.width, renderBench.height, false);
+    };
+    std::unique_ptr<wf::World> world = StartPlay(setup);
+    if (!world) return 2;
+    const int code = wf::RunRenderBench(*world, renderBench, std::cout, std::cerr);
     return code == wf::kNoWindow ? 2 : code;
   }
 
-  // Play: in a window when there is a display, else the headless demo.
-  play.prefsPath = prefsPath;
-  play.seed = seed;
-  if (!play.assetRoot.empty()) play.assetRoot = CommandLinePath(play.assetRoot);
-  if (!play.scene.empty()) play.scene = CommandLinePath(play.scene);
-  if (!play.scriptPath.empty()) play.scriptPath = CommandLinePath(play.scriptPath);
-  play.seedGiven = seedOption->count() > 0;
-  play.makeBot = wf::MakeBotPlayer;
+  // Play: in a window when there is a display, else the bot plays headless.
   const bool display = wf::DisplayAvailable();
   if (display) {
-    const int code = wf::RunWindowed(play, std::cout, std::cerr);
-    if (code != wf::kNoWindow) return code;
+    wf::GameWindow window;
+    if (window.Open(play, std::cerr)) {
+      auto prepare = [&](wf::World& world) { window.PrepareWorld(world); };
+      if (!scriptPath.empty()) {
+        // The runner owns the world: its seed, store and scene are the scenario's; without --prefs its
+        // store is in memory.
+        wf::ScenarioOptions options;
+        if (seedOption->count()) options.seed = seed;
+        options.prefsPath = prefsPath;
+        options.assetRoot = assetRoot;
+        options.makeBot = wf::MakeBotPlayer;
+        wf::ScenarioRunner script(options);
+        script.LoadFile(scriptPath);  // a file that did not load is reported by Begin
+        const int code = script.Begin(std::cout, std::cerr, prepare);
+        if (code != wf::kScenarioRunning) return code;
+        std::cout << "wildfront: playing scene '" << script.world()->activeScene().name()
+                  << "' with the script " << scriptPath << '\n';
+        return window.Run(*script.world(), &script, std::cout, std::cerr);
+      }
+      wf::RunSetup setup;
+      setup.seed = seed;
+      setup.assetRoot = assetRoot;
+      setup.prefsPath = prefsPath;  // empty: the player's store
+      setup.scene = sceneName;
+      setup.beforeScene = prepare;
+      std::unique_ptr<wf::World> world = StartPlay(setup);
+      if (!world) return 2;
+      return window.Run(*world, nullptr, std::cout, std::cerr);
+    }
   }
   if (!play.screenshotPath.empty() || scriptOption->count()) {
     std::cerr << "wildfront: " << (scriptOption->count() ? "--script" : "--screenshot")
@@ -172,9 +223,9 @@ int main(int argc, char** argv) {
   std::cout << (display ? "wildfront: no window could be opened; the bot plays a minute on Medium instead.\n"
                         : "wildfront: no display; the bot plays a minute on Medium instead.\n");
   wf::BotDemoOptions demo;
-  if (!play.scene.empty()) demo.scene = play.scene;
+  if (!sceneName.empty()) demo.scene = sceneName;
   demo.prefsPath = prefsPath;  // empty: an in-memory store, so the bot never touches the player's coins
-  demo.assetRoot = play.assetRoot;
+  demo.assetRoot = assetRoot;
   demo.seed = seed;
   return wf::RunHeadlessBotDemo(demo, std::cout, std::cerr);
 }

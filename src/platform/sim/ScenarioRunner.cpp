@@ -21,6 +21,7 @@
 #include "platform/core/World.h"
 #include "platform/input/InputSystem.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/sim/RunSetup.h"
 
 namespace wf {
 namespace {
@@ -760,7 +761,7 @@ struct ScenarioRunner::Impl {
     Json summary{{"scene", s.scene}, {"seed", seed},       {"frames", frames},
                  {"reads", reads},   {"expects", expects}, {"failed", failed}};
     if (bot) summary["bot"] = Json::parse(bot->SummaryJson());
-    *out << Line({{"t", Seconds(world->time().time)}, {"summary", summary}, {"exit", code}}) << '\n';
+    *out << Line({{"t", Seconds(Now())}, {"summary", summary}, {"exit", code}}) << '\n';
     out->flush();
     // The log echo writes to `out`, which may not outlive the run; the world does.
     StopLogEcho();
@@ -768,8 +769,10 @@ struct ScenarioRunner::Impl {
     return code;
   }
 
+  double Now() const { return world ? world->time().time : 0; }
+
   int BadInput(size_t from) {
-    ReportErrors(from, world->time().time);
+    ReportErrors(from, Now());
     return Finish(kScenarioBadInput);
   }
 
@@ -800,56 +803,39 @@ int ScenarioRunner::Impl::Begin(std::ostream& outStream, std::ostream& errStream
 
   StopLogEcho();
   world.reset();  // the previous run's world goes before the next one becomes current
-  world = std::make_unique<World>(seed);
-  const fs::path root =
-      options.assetRoot.empty() ? AssetDatabase::DefaultRoot() : fs::path(options.assetRoot);
-  world->assets().SetRoot(root);
 
-  if (options.log)
-    logListener = world->log().AddListener([this](const LogSink::Line& line) {
-      *out << Line({{"t", Seconds(line.time)}, {"log", line.text}}) << '\n';
-    });
-
+  RunSetup setup;
+  setup.seed = seed;
+  setup.assetRoot = options.assetRoot;
   // The store: the command line's file, else the scenario's, else a fresh one that ends with the run.
-  std::string prefsPath = options.prefsPath;
-  std::string prefsWhere;
-  if (prefsPath.empty() && !s.prefsFile.empty()) {
+  setup.prefsPath = options.prefsPath;
+  if (setup.prefsPath.empty() && !s.prefsFile.empty()) {
     fs::path p(s.prefsFile);
-    prefsPath = (p.is_absolute() ? p : fs::path(s.baseDir) / p).string();
-    prefsWhere = "/prefsFile";
+    setup.prefsPath = (p.is_absolute() ? p : fs::path(s.baseDir) / p).string();
+    setup.prefsAt = "/prefsFile";
   }
-  try {
-    if (prefsPath.empty())
-      world->GetSystem<Preferences>().Install(PreferenceStore::InMemory());
-    else
-      world->GetSystem<Preferences>().Install(PreferenceStore::Open(prefsPath));
-    for (const auto& [key, value] : s.prefs)
-      world->GetSystem<Preferences>().SetInt(key, value);
-    if (options.mode) world->GetSystem<Preferences>().SetInt("Mode", *options.mode);
-  } catch (const PreferenceError& e) {
-    // The message names the store file; the scenario is named only when the file came from it.
-    diagnostics.Error(prefsWhere.empty() ? "" : s.file, prefsWhere, e.what());
-    return BadInput(diagnostics.errors().size() - 1);
-  }
-  if (beforeScene) beforeScene(*world);
-
+  setup.prefsInMemory = setup.prefsPath.empty();
   // The scene: a file path (relative to the scenario's folder when it is there), else a name or path
   // of the build list.
-  size_t before = diagnostics.errors().size();
-  std::string scene = s.scene;
-  const bool isPath = scene.find('/') != std::string::npos || fs::path(scene).extension() == ".json";
-  if (isPath && fs::path(scene).is_relative() && fs::exists(fs::path(s.baseDir) / scene))
-    scene = (fs::path(s.baseDir) / scene).string();
-  if (fs::exists(root / "build.json")) world->scenes().LoadBuildList("build.json", diagnostics);
-  if (diagnostics.errors().size() == before) {
-    if (!isPath && world->scenes().BuildIndexOf(scene) < 0)
-      diagnostics.Error(
-          s.file, "/scene",
-          "no scene '" + scene + "' in the build list (" + (root / "build.json").string() + ")");
-    else
-      world->scenes().LoadNow(scene, diagnostics);
-  }
-  if (diagnostics.errors().size() != before) return BadInput(before);
+  setup.scene = s.scene;
+  const bool isPath = s.scene.find('/') != std::string::npos || fs::path(s.scene).extension() == ".json";
+  if (isPath && fs::path(s.scene).is_relative() && fs::exists(fs::path(s.baseDir) / s.scene))
+    setup.scene = (fs::path(s.baseDir) / s.scene).string();
+  setup.namedIn = s.file;
+  setup.sceneAt = "/scene";
+  setup.beforeScene = [&](World& w) {
+    if (options.log)
+      logListener = w.log().AddListener([this](const LogSink::Line& line) {
+        *out << Line({{"t", Seconds(line.time)}, {"log", line.text}}) << '\n';
+      });
+    for (const auto& [key, value] : s.prefs)
+      w.GetSystem<Preferences>().SetInt(key, value);
+    if (options.mode) w.GetSystem<Preferences>().SetInt("Mode", *options.mode);
+    if (beforeScene) beforeScene(w);
+  };
+  const size_t before = diagnostics.errors().size();
+  world = StartRun(setup, diagnostics);
+  if (!world) return BadInput(before);
   if (withBot) {
     if (!options.makeBot) {
       diagnostics.Error(s.bot ? s.file : "", s.bot ? "/bot" : "", "this program has no bot to play the run");

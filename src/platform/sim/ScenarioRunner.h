@@ -10,7 +10,8 @@
 // and a final summary). The exit code is 0 when every expectation held, 1 when one failed, 2 when the
 // scenario or its scene is bad (the message names the file and the JSON path in it).
 //
-// Another loop can drive the same run frame by frame (the window does, at real frame times):
+// Another loop can drive the same run frame by frame through its FrameDriver side (the window does,
+// at real frame times):
 //   if (runner.Begin(out, err, installAudio) != kScenarioRunning) ...;   // the world, store, scene
 //   while ((code = runner.BeforeFrame()) == kScenarioRunning) { runner.world()->Step(dt);
 //   runner.AfterFrame(ms); }
@@ -25,6 +26,7 @@
 #include <string_view>
 
 #include "platform/core/Diagnostics.h"
+#include "platform/core/FrameDriver.h"
 #include "platform/sim/ScenarioPlayer.h"
 
 namespace wf {
@@ -33,7 +35,7 @@ class World;
 
 enum ScenarioExit : int { kScenarioPassed = 0, kScenarioExpectFailed = 1, kScenarioBadInput = 2 };
 // What Begin and BeforeFrame return while the run goes on.
-inline constexpr int kScenarioRunning = -1;
+inline constexpr int kScenarioRunning = FrameDriver::kRunning;
 
 struct ScenarioOptions {
   std::optional<uint64_t> seed;  // replaces the scenario's seed (--seed)
@@ -46,10 +48,10 @@ struct ScenarioOptions {
   std::optional<double> until;   // game seconds to run, replacing the scenario's (--until)
 };
 
-class ScenarioRunner {
+class ScenarioRunner : public FrameDriver {
  public:
   explicit ScenarioRunner(ScenarioOptions options = {});
-  ~ScenarioRunner();
+  ~ScenarioRunner() override;
   ScenarioRunner(const ScenarioRunner&) = delete;
   ScenarioRunner& operator=(const ScenarioRunner&) = delete;
 
@@ -62,18 +64,19 @@ class ScenarioRunner {
   // and as plain "file: /json/path: message" lines to `err`.
   int Run(std::ostream& out, std::ostream& err);
 
-  // A run driven by the caller's loop. Begin makes the world (kept in world()), installs the store and
-  // its presets, calls `beforeScene` (to add what the scene needs at load, such as an audio output) and
-  // loads the scene: kScenarioRunning, or the exit code after the error and summary lines.
+  // A run driven by the caller's loop. Begin makes the world (kept in world()) through StartRun
+  // (RunSetup.h): the store and its presets, then `beforeScene` (to add what the scene needs at load,
+  // such as an audio output), then the scene: kScenarioRunning, or the exit code after the error and
+  // summary lines.
   int Begin(std::ostream& out, std::ostream& err, const std::function<void(World&)>& beforeScene = {});
   // Before each frame: runs the steps due at the world's game time. kScenarioRunning while the run
   // goes on; the exit code once it reached `until` or a step was bad (the summary line is written).
-  int BeforeFrame();
+  int BeforeFrame() override;
   // After each frame; `frameMs` is its wall time (the bot's summary reports it).
-  void AfterFrame(double frameMs);
+  void AfterFrame(double frameMs) override;
   // Ends the run before `until` (the window closed, the screenshot was taken) and writes the summary.
   // A non-empty `reason` is written as an error line and makes the exit code 1.
-  int End(std::string_view reason = {});
+  int End(std::string_view reason = {}) override;
   // Between Begin and the summary line.
   bool running() const;
 

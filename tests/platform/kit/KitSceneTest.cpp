@@ -63,6 +63,7 @@ class KitSceneDummy : public CreatureDamageReceiver {
     health -= _damage;
     ++hits;
   }
+  bool IsAlive() const override { return health > 0; }
   static void Describe(Describer<KitSceneDummy>& d) { d.Field("health", &KitSceneDummy::health); }
 };
 

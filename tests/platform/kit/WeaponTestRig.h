@@ -30,6 +30,7 @@ class FakeCreature : public CreatureDamageReceiver {
  public:
   std::vector<int> hits;
   void GetDamage(int _damage) override { hits.push_back(_damage); }
+  bool IsAlive() const override { return true; }
 };
 
 class FakeProp : public Damageable {
