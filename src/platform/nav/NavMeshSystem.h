@@ -1,7 +1,8 @@
 // NavMeshSystem: the navigation mesh of the loaded level and the crowd that moves every NavAgent on it.
 //
 // At scene load a build step collects the static colliders' triangles and builds a tiled Recast mesh
-// (settings from the scene's "navigation" section); tests and tools call BuildFromTriangles directly.
+// through BuildNavMesh (settings from the scene's "navigation" section); tests and tools call
+// BuildFromTriangles directly.
 // Each frame, after the Update hooks, FrameUpdate steps the crowd and writes each agent's position and
 // heading into its object's transform. Game code talks to NavAgent; SamplePosition and CalculatePath
 // are for code that needs the mesh itself (spawners picking a point, debug drawing).
@@ -12,29 +13,12 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/World.h"
+#include "platform/nav/NavMeshBuild.h"
 
 namespace wf {
 
 class NavAgent;
 class Scene;
-template <class T>
-class Describer;
-
-// How the mesh is built and how many agents the crowd holds. Read from the "navigation" section of a
-// scene's settings; fields left out keep these defaults.
-struct NavMeshBuildSettings {
-  float agentRadius = 0.5f;     // units, > 0: walls are kept this far from the walkable area
-  float agentHeight = 2.0f;     // units, > 0: the clearance a walkable cell needs
-  float agentMaxClimb = 0.4f;   // units, >= 0: steps up to this height are walkable
-  float agentMaxSlope = 45;     // degrees, 0..89: steeper ground is not walkable
-  float cellSize = 0.3f;        // units, 0.05..2: horizontal resolution of the mesh
-  float cellHeight = 0.2f;      // units, 0.05..2: vertical resolution of the mesh
-  int tileSize = 64;            // cells per tile side, 16..256
-  int maxAgents = 1024;         // agents the crowd can hold at once, 1..4096
-  float maxAgentRadius = 2.0f;  // units, > 0: the largest NavAgent radius the crowd expects
-
-  static void Describe(Describer<NavMeshBuildSettings>& d);
-};
 
 enum class NavMeshPathStatus {
   PathComplete,  // the path ends at the requested point (or its nearest point on the mesh)
