@@ -41,9 +41,11 @@ ANIMALS = {
 }
 # Mini gorillas come two or more at a time with a wave; the boss takes about 60 rifle hits (two full
 # loads of the starting ammunition is more than enough, one is not).
+# leap: apex of an air attack; leap_from: how close the air attack leap starts, which is also half the
+# length of a flight bound (minis bound 16 ahead at about 16 units/s).
 GORILLAS = {
-    "mini": dict(health=250, reward=40, scale=0.75, run=6.5, leap=5.0),
-    "boss": dict(health=1500, reward=500, scale=1.35, run=7.0, leap=7.0),
+    "mini": dict(health=250, reward=40, scale=0.75, run=6.5, leap=5.0, leap_from=8),
+    "boss": dict(health=1500, reward=500, scale=1.35, run=7.0, leap=7.0, leap_from=14),
 }
 PATROL_AREA = [60, 60]  # half-sizes: the open ground between the clearing and the ridge forest
 
@@ -221,7 +223,12 @@ def animal_controller(kind):
 
 
 def gorilla_controller():
-    # Driven by GorillaAI's bools; the key frames call its operations (take-off, blow, seize, release).
+    # Driven by GorillaAI's parameters; the key frames call its operations (take-off, blow, landing,
+    # seize, release). A leap is three states: the take-off clip calls Jump, "Airborne" loops while the
+    # ground ray finds nothing, and "Land" calls the landing shock once the ground is under the feet
+    # again; a leap that never leaves the ground ray (nothing launched it) ends with its clip. Every
+    # one of them comes back through Idle, so a gorilla whose leap parameter stays set leaps again.
+    # Once Grab has seized, only the throw leads out of the grab clip, so the NPC is never left held.
     bools = ["isGrounded", "isRunning", "isAttacking", "jump", "grab", "throw"]
 
     def go(src, dst, conds, **extra):
@@ -231,26 +238,35 @@ def gorilla_controller():
         return t
 
     calm = [("isRunning", "false"), ("isAttacking", "false"), ("jump", "false"), ("grab", "false")]
+    # A strike and a grab start only once the gorilla has stopped running: a fleeing or chasing one
+    # still carries the last strike's "isAttacking" and would swap between running and striking.
+    moves = [("Leap", [("jump", "true")]), ("Grab", [("grab", "true"), ("isRunning", "false")]),
+             ("Attack", [("isAttacking", "true"), ("isRunning", "false")]),
+             ("Run", [("isRunning", "true"), ("jump", "false")]), ("Idle", calm)]
     transitions = []
-    for src in ["Idle", "Run", "Attack", "Leap", "Grab"]:
-        for dst, cond in [("Leap", [("jump", "true")]), ("Grab", [("grab", "true")]),
-                          ("Attack", [("isAttacking", "true")]), ("Run", [("isRunning", "true"), ("jump", "false")]),
-                          ("Idle", calm)]:
-            if dst != src:
-                transitions.append(go(src, dst, cond))
-    transitions.append(go("Grab", "Throw", [("throw", "true")]))
+    for src in ["Idle", "Run", "Attack"]:
+        transitions += [go(src, dst, cond) for (dst, cond) in moves if dst != src]
+    transitions.append(go("Grab", "Throw", [("throw", "true")], exitTime=1.0))
+    transitions += [go("Grab", dst, cond + [("throw", "false")]) for (dst, cond) in moves if dst != "Grab"]
     transitions.append(go("Throw", "Idle", [], exitTime=1.0))
+    transitions.append(go("Leap", "Airborne", [("isGrounded", "false")], duration=0.05))
+    transitions.append(go("Leap", "Idle", [("isGrounded", "true")], exitTime=1.0))
+    transitions.append(go("Airborne", "Land", [("isGrounded", "true")], duration=0.05))
+    transitions.append(go("Land", "Idle", [], exitTime=1.0))
     return {"kind": "asset", "type": "AnimatorController",
-            "parameters": [{"name": p, "type": "bool", "default": p == "isGrounded"} for p in bools],
+            "parameters": [{"name": p, "type": "bool", "default": p == "isGrounded"} for p in bools]
+            + [{"name": "attack", "type": "int", "default": 0}],
             "layers": [{"name": "Base", "defaultState": "Idle"}],
             "states": [{"name": "Idle", "length": 2.0, "loop": True},
                        {"name": "Run", "length": 0.7, "loop": True},
                        {"name": "Attack", "length": 1.1, "loop": True,
                         "events": [{"time": 0.55, "operation": "ApplyDamageOnTargets", "arg": 20.0}]},
-                       {"name": "Leap", "length": 1.4, "loop": False,
-                        "events": [{"time": 0.3, "operation": "Jump"},
-                                   {"time": 1.3, "operation": "AddExplosiveForceOnLand"}]},
-                       {"name": "Grab", "length": 1.0, "loop": False,
+                       {"name": "Leap", "length": 0.7, "loop": False,
+                        "events": [{"time": 0.3, "operation": "Jump"}]},
+                       {"name": "Airborne", "length": 0.6, "loop": True},
+                       {"name": "Land", "length": 0.6, "loop": False,
+                        "events": [{"time": 0.05, "operation": "AddExplosiveForceOnLand"}]},
+                       {"name": "Grab", "length": 1.6, "loop": False,
                         "events": [{"time": 0.4, "operation": "Grab"}]},
                        {"name": "Throw", "length": 0.8, "loop": False,
                         "events": [{"time": 0.35, "operation": "Throw"}]},
@@ -262,7 +278,9 @@ def gorilla_object(name, g, schedule, attack_player, extra_health=None, main_bos
     s = g["scale"]
     at = name + "/" if in_scene else ""  # references start at the scene's roots there
     fur, skin = ("#2b2b2e", "#4a4038") if main_boss else ("#3d3a38", "#5a4e44")
-    health = {"type": "AIHealthManager", "maxHealth": g["health"], "removeBodyOnDie": not main_boss,
+    # Health given in full, so the boss bar reads full at its start whichever component starts first.
+    health = {"type": "AIHealthManager", "maxHealth": g["health"], "health": g["health"],
+              "removeBodyOnDie": not main_boss,
               "deathAnimName": "Die", "killReward": g["reward"]}
     health.update(extra_health or {})
     # The boss's health bar follows every hit and its death (the gorilla writes the bar's fill itself).
@@ -281,7 +299,11 @@ def gorilla_object(name, g, schedule, attack_player, extra_health=None, main_bos
                     [mesh("Capsule", p([0.3, 1.0, 0.3]), fur, offset=p([0, -0.45, 0.05]), material="fur")],
                     rotation=[-12, 0, side * 10],
                     children=[part("Fist", p([0, -0.95, 0.1]), [mesh("Sphere", p([0.3, 0.28, 0.3]), skin)],
-                                   children=[part("Grabber", [0, 0, 0])] if side > 0 else None)])
+                                   children=[grabber()] if side > 0 else None)])
+
+    def grabber():
+        # A body for the seized NPC's leg joint to hold on to; the gorilla moves it with its hand.
+        return part("Grabber", [0, 0, 0], [{"type": "Rigidbody", "isKinematic": True, "useGravity": False}])
 
     def leg(side):
         return part(("Left" if side < 0 else "Right") + " Leg", p([side * 0.25, 0.6, -0.1]),
@@ -298,14 +320,17 @@ def gorilla_object(name, g, schedule, attack_player, extra_health=None, main_bos
                         {"bone": "RightUpperArm", "path": "Right Arm"},
                         {"bone": "RightHand", "path": "Right Arm/Fist"},
                         {"bone": "LeftUpperLeg", "path": "Left Leg"}, {"bone": "RightUpperLeg", "path": "Right Leg"}]},
-             {"type": "GorillaAI", "isMainBoss": main_boss, "runSpeed": g["run"], "jumpHeight": 2.0,
-              "airAttackJumpHeight": g["leap"], "minDistanceFromTargetToJump": 14,
+             # The ground ray reaches a little below the feet, so any real leap leaves it and its landing
+             # is where the feet touch down; the obstacle ray (0.7 of it) still reaches past the body.
+             {"type": "GorillaAI", "isMainBoss": main_boss, "runSpeed": g["run"], "jumpHeight": 2.5,
+              "airAttackJumpHeight": g["leap"], "minDistanceFromTargetToJump": g["leap_from"],
               "minDistanceFromTargetToAttack": round(2.2 * s, 2), "lookAtSmoothness": 0.4,
-              "detectableLayers": [0], "detectionRange": round(2.4 * s, 2), "radius": 8 * s, "force": 10 * s,
+              "detectableLayers": [0], "detectionRange": round(0.5 + 0.7 * s, 2), "radius": 8 * s,
+              "force": 10 * s,
               "detectionArea": [round(0.8 * s, 2), round(1.0 * s, 2), round(0.9 * s, 2)],
               "detectionTransform": at + "Strike", "npcGrabber": at + "Right Arm/Fist/Grabber"},
              {"type": "GorillaStateManager", "attackPlayer": attack_player, "data": schedule},
-             health],
+             health] + ([{"type": "CityActivator", "Enviorment": "HUD/Boss Health"}] if main_boss else []),
          "children": [
              part("Torso", p([0, 1.15, 0]), [mesh("Sphere", p([1.0, 0.95, 0.7]), fur, material="fur")],
                   children=[part("Chest", p([0, 0.05, 0.3]), [mesh("Sphere", p([0.6, 0.55, 0.2]), skin)]),
@@ -338,9 +363,11 @@ def asset_files():
         files["controllers/%s.json" % kind] = animal_controller(kind)
     files["templates/creatures/mini_gorilla.json"] = mini_gorilla_template()
     files["controllers/gorilla.json"] = gorilla_controller()
-    # Mini gorillas harry the player with a wave, then run off; the boss keeps at it until one dies.
+    # Mini gorillas harry the player with a wave, then run off in bounds; the boss keeps at it until one
+    # dies. No air attack for the minis: only the boss's landing moves a schedule on from one, so a mini
+    # would leap at its quarry for good and never run off.
     files["schedules/gorilla_mini_fight.json"] = schedule(
-        [("Idle", 2), ("Attacking", 6), ("Idle", 2), ("AirAttack", 4), ("Attacking", 6), ("RunAway", 10)])
+        [("Idle", 2), ("Attacking", 6), ("Idle", 2), ("Attacking", 6), ("RunAway", 10)])
     files["schedules/gorilla_full_fight.json"] = schedule(
         [("Idle", 3), ("Attacking", 8), ("AirAttack", 5), ("Idle", 2), ("GrabThrowNpc", 6), ("Attacking", 8),
          ("AirAttack", 5)])
@@ -444,7 +471,9 @@ def hud():
         {"name": "Crosshair", "components": [rect([0.5, 0.5], [0.5, 0.5], [0, 0], [4, 4]),
                                              {"type": "Image", "color": [1, 1, 1, 0.8], "raycastTarget": False}]},
         bar("Player Health", "HEALTH", [0, 1], [0, 1], [20, -20], [260, 22], [0.75, 0.12, 0.1, 0.95]),
-        bar("Boss Health", "GORILLA", [0.5, 1], [0.5, 1], [0, -20], [360, 18], [0.45, 0.2, 0.55, 0.95]),
+        # Hidden until the boss comes out (its CityActivator shows it): no bar for an absent gorilla.
+        dict(bar("Boss Health", "GORILLA", [0.5, 1], [0.5, 1], [0, -20], [360, 18], [0.45, 0.2, 0.55, 0.95]),
+             active=False),
         text("Level Text", "0     0", 20, [1, 1], [1, 1], [-20, -18], [220, 28], "MiddleRight"),
         text("Level Caption", "LEVEL     LEFT", 11, [1, 1], [1, 1], [-20, -46], [220, 16], "MiddleRight",
              color=[0.85, 0.85, 0.8, 0.8]),

@@ -32,7 +32,6 @@ constexpr float kHopLength = 10;       // units ahead of an obstacle hop's landi
 constexpr float kGrabDamage = 500;
 // Fallbacks for leaps that have no exact arc.
 constexpr float kStandardGravity = -9.81f;  // units/s^2, used when gravity does not point down
-constexpr float kMinimumApex = 0.25f;       // units, for a leap whose apex and landing are both level
 }  // namespace
 
 // --- Start and hooks ------------------------------------------------------------------------------
@@ -58,11 +57,13 @@ void GorillaAI::Update() {
 
 void GorillaAI::FixedUpdate() {
   isGrounded = IsGrounded() || isTouchingGround;
+  // The step that follows makes the leg joint with the grabber still at the leg.
+  jointAwaitsStep = false;
 }
 
 void GorillaAI::LateUpdate() {
   // Alive or dead, a seized NPC stays in the right hand.
-  if (!grabbed) return;
+  if (!grabbed || jointAwaitsStep) return;
   Animator* anim = animator.Get();
   Transform* grabber = npcGrabber.Get();
   Transform* hand = anim ? anim->GetBoneTransform(HumanBone::RightHand) : nullptr;
@@ -282,32 +283,46 @@ void GorillaAI::Jump() {
   Transform* t = target.Get();
   if (!body || !t) return;
   body->SetVelocity(RequiredVelocityToHitTarget(t, &transform(), finalJumpHeight));
+  ++(currentState == States::RunAway ? bounds : leaps);
 }
+
+namespace {
+// A leap never crosses the ground faster than the cap: it falls short instead of flying off.
+Vec3 CappedAcrossGround(Vec3 v) {
+  const float across = std::hypot(v.x, v.z);
+  if (across > GorillaAI::kMaxLeapSpeed) {
+    v.x *= GorillaAI::kMaxLeapSpeed / across;
+    v.z *= GorillaAI::kMaxLeapSpeed / across;
+  }
+  return v;
+}
+}  // namespace
 
 Vec3 GorillaAI::BallisticVelocity(const Vec3& delta, float height, float gravityY) {
   // The exact arc needs gravity pointing down, an apex at or above the landing point and a flight
-  // time above 0. Outside that no real arc exists (a square root of a negative, or a zero time), so:
+  // time above 0; an apex a hair above both ends still gives a flight time near 0 and a launch across
+  // the map. So:
   // - gravity not pointing down: no arc to ride; fly straight at the landing point, taking the time
   //   the same leap would take under standard gravity;
-  // - an apex below the landing point (or below the start): raise it to the higher of the two;
-  // - apex and landing both level with the start: a minimal hop instead of a zero flight time.
+  // - the apex (a negative or non-finite one counts as 0) is raised to at least kMinimumApex above
+  //   the higher of the start and the landing point, so every leap takes some time in the air;
+  // - the speed across the ground is capped at kMaxLeapSpeed.
   if (!(gravityY < 0)) {
     const Vec3 arc = BallisticVelocity(delta, height, kStandardGravity);
     const float horizontal = std::hypot(arc.x, arc.z);
     const float reach = std::hypot(delta.x, delta.z);
     const float time = horizontal > 0 ? reach / horizontal : 1.0f;
-    return time > 0 ? delta / time : Vec3(0);
+    return time > 0 ? CappedAcrossGround(delta / time) : Vec3(0);
   }
-  float h = std::isfinite(height) ? height : 0;
-  h = std::max({h, delta.y, 0.0f});
-  if (h <= 0 && delta.y >= 0) h = kMinimumApex;
+  float h = std::isfinite(height) ? std::max(height, 0.0f) : 0.0f;
+  h = std::max(h, std::max(delta.y, 0.0f) + kMinimumApex);
   const float g = gravityY;
   const float vy = std::sqrt(-2 * g * h);
   const float riseTime = std::sqrt(-2 * h / g);
   const float fallTime = std::sqrt(2 * (delta.y - h) / g);
   const float flightTime = riseTime + fallTime;
   const Vec3 v(delta.x / flightTime, vy, delta.z / flightTime);
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) ? v : Vec3(0);
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) ? CappedAcrossGround(v) : Vec3(0);
 }
 
 Vec3 GorillaAI::RequiredVelocityToHitTarget(Transform* _target, Transform* _object, float _height) {
@@ -315,7 +330,7 @@ Vec3 GorillaAI::RequiredVelocityToHitTarget(Transform* _target, Transform* _obje
   const Vec3 delta = _target->position() - _object->position();
   // The lead aims a little ahead of where the target faces.
   const Vec3 lead = _target->Forward() * (minDistanceFromTargetToAttack * 0.2f);
-  return BallisticVelocity(delta, _height, Physics::gravity().y) + lead;
+  return CappedAcrossGround(BallisticVelocity(delta, _height, Physics::gravity().y) + lead);
 }
 
 // --- The ground test ---------------------------------------------------------------------------------
@@ -355,6 +370,7 @@ void GorillaAI::ApplyDamageOnTargets(float _amount) {
 }
 
 void GorillaAI::AddExplosiveForceOnLand() {
+  ++landings;
   if (!isMainBoss) return;
   GorillaStateManager* scheduler = stateManager.Get();
   if (currentState == States::AirAttack && scheduler && scheduler->canChangeState) scheduler->UpdateState();
@@ -387,12 +403,17 @@ void GorillaAI::Grab() {
         grabber->SetPosition(leg->position());
         FixedJoint& joint = leg->object().AddComponent<FixedJoint>();
         joint.connectedBody = hold;
+        jointAwaitsStep = true;
+        ++grabs;
       }
       grabbed = true;
     }
   }
   if (GorillaStateManager* scheduler = stateManager.Get(); scheduler && scheduler->canChangeState)
     scheduler->UpdateState();
+  // Every grab ends in a throw, seized or not: the throw is what puts the gorilla back to Idle and
+  // draws its next quarry, and with NPCs about nothing else moves the schedule on.
+  if (Animator* anim = animator.Get()) anim->SetBool("throw", true);
 }
 
 void GorillaAI::Throw() {
@@ -400,7 +421,11 @@ void GorillaAI::Throw() {
   if (Transform* quarry = target.Get())
     if (Transform* leg = LeftLowerLegOf(*quarry))
       for (FixedJoint* joint : leg->GetComponents<FixedJoint>())
-        joint->breakForce = 0;  // the physics step breaks it and the body comes free
+        if (!joint->broken()) {
+          joint->breakForce = 0;  // the physics step breaks it and the body comes free
+          ++throws;
+        }
+  if (Animator* anim = animator.Get()) anim->SetBool("throw", false);
   currentState = States::Idle;
   if (GorillaStateManager* scheduler = stateManager.Get()) scheduler->UpdateOtherTargets();
 }
@@ -436,6 +461,11 @@ void GorillaAI::Describe(Describer<GorillaAI>& d) {
   d.Field("npcGrabber", &GorillaAI::npcGrabber);
   d.ReadOnly("grabbed", &GorillaAI::grabbed);
   d.ReadOnly("nullTarget", &GorillaAI::nullTarget);
+  d.ReadOnly("leaps", &GorillaAI::leaps);
+  d.ReadOnly("bounds", &GorillaAI::bounds);
+  d.ReadOnly("landings", &GorillaAI::landings);
+  d.ReadOnly("grabs", &GorillaAI::grabs);
+  d.ReadOnly("throws", &GorillaAI::throws);
   d.Operation("Jump", &GorillaAI::Jump);
   d.Operation("UpdateGorillaHealthUI", &GorillaAI::UpdateGorillaHealthUI);
   d.Operation("ApplyDamageOnTargets", &GorillaAI::ApplyDamageOnTargets);

@@ -88,8 +88,18 @@ class GorillaAI : public Component {
   Ref<GorillaStateManager> stateManager;
   Ref<AIHealthManager> healthManager;
   Ref<BossHud> gameplayUI;
+  // A leg joint made in the animation update goes live at the next physics step; until then the
+  // grabber stays where the leg is, or the joint would hold the leg at the hand's distance.
+  bool jointAwaitsStep = false;
 
  public:
+  // What this gorilla's animations have set off so far, for run summaries and tests.
+  int leaps = 0;     // take-offs other than flight bounds (air attacks, hops over obstacles)
+  int bounds = 0;    // take-offs while fleeing
+  int landings = 0;  // landing key frames reached
+  int grabs = 0;     // NPCs seized and jointed to the hand
+  int throws = 0;    // seized NPCs let go
+
   void Start() override;
   void Update() override;
   void FixedUpdate() override;
@@ -121,8 +131,11 @@ class GorillaAI : public Component {
   // along `_target`'s facing.
   Vec3 RequiredVelocityToHitTarget(Transform* _target, Transform* _object, float _height);
   // The ballistic part alone: from an offset `delta` to the landing point, apex `height`, vertical
-  // gravity `gravityY`. Where no such arc exists it returns a finite fallback (see the .cpp).
+  // gravity `gravityY`. Where no such arc exists it returns a finite fallback (see the .cpp); no
+  // result is faster than kMaxLeapSpeed across the ground.
   static Vec3 BallisticVelocity(const Vec3& delta, float height, float gravityY);
+  static constexpr float kMaxLeapSpeed = 40;    // units/s across the ground
+  static constexpr float kMinimumApex = 0.25f;  // units above the higher end of a leap that has no arc
   // Heading (yaw, degrees) that faces from `from` to `to`.
   static float RequiredAngleToLookTowardsTarget(const Vec3& from, const Vec3& to);
 

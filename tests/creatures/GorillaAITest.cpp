@@ -163,6 +163,8 @@ TEST(GorillaAI, UndefinedLeapsFallBackToASafeArc) {
       {"landing above the apex", Vec3(0, 5, 6), 2, -9.81f},
       {"apex and landing level with the start", Vec3(4, 0, 0), 0, -9.81f},
       {"negative apex", Vec3(0, -1, 6), -3, -9.81f},
+      {"negative apex, landing a hair below", Vec3(0, -0.001f, 10), -3, -9.81f},
+      {"no apex, landing a hair below far away", Vec3(0, -0.001f, 300), 0, -9.81f},
       {"no gravity", Vec3(0, 0, 10), 2, 0},
       {"gravity up", Vec3(0, 0, 10), 2, 9.81f},
   };
@@ -176,30 +178,51 @@ TEST(GorillaAI, UndefinedLeapsFallBackToASafeArc) {
     if (c.gravity < 0 && c.delta.y > 0) {
       EXPECT_GE(v.y * v.y, 2 * -c.gravity * c.delta.y - 1e-3f) << "rises high enough";
     }
+    EXPECT_LE(std::hypot(v.x, v.z), GorillaAI::kMaxLeapSpeed) << "never faster across the ground";
   }
 }
 
+// A leap lands where it aims under real physics, even from scene data that gives it no arc: a
+// negative apex with the landing point a hair below the feet once launched the gorilla across the map.
 TEST(GorillaAI, AJumpFromTheGroundLandsTenAheadUnderRealPhysics) {
-  Arena arena(Vec3(0), /*kinematic=*/false);
-  arena.gorilla->minDistanceFromTargetToAttack = 0;  // no lead
-  arena.Hold(States::Idle, &arena.Marker("Ahead", Vec3(0, 0, 10)).transform());
-  arena.Run(0.5f);
-  ASSERT_TRUE(ReadField(*arena.gorilla, "isGrounded").get<bool>());
-  arena.gorilla->Jump();
-  EXPECT_NEAR(arena.body->velocity().z, 7.83f, 0.01f);
-  // Fly until the body comes back down to the ground.
-  float landedZ = 0;
-  for (int i = 0; i < 200; ++i) {
-    arena.world.Step(kFrame);
-    if (i > 10 && arena.body->position().y < 0.05f) {
-      landedZ = arena.body->position().z;
-      break;
+  struct Case {
+    const char* name;
+    float jumpHeight;
+    Vec3 landing;
+    float within;  // units; a low arc touches down a little short, the capsule's edge first
+  };
+  const Case cases[] = {
+      {"a hop of apex 2", 2, Vec3(0, 0, 10), 0.6f},
+      {"a negative apex, landing a hair below", -3, Vec3(0, -0.001f, 10), 1.0f},
+      {"no apex, landing level", 0, Vec3(0, 0, 10), 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Arena arena(Vec3(0), /*kinematic=*/false);
+    arena.gorilla->minDistanceFromTargetToAttack = 0;  // no lead
+    arena.gorilla->jumpHeight = c.jumpHeight;
+    arena.Hold(States::Idle, &arena.Marker("Ahead", c.landing).transform());
+    arena.Run(0.5f);
+    ASSERT_TRUE(ReadField(*arena.gorilla, "isGrounded").get<bool>());
+    arena.gorilla->Jump();
+    const Vec3 launch = arena.body->velocity();
+    EXPECT_LE(std::hypot(launch.x, launch.z), GorillaAI::kMaxLeapSpeed);
+    if (c.jumpHeight > 0) {
+      EXPECT_NEAR(launch.z, 7.83f, 0.01f);
     }
+    // Fly until the body comes back down to the ground.
+    float landedZ = 0;
+    for (int i = 0; i < 200; ++i) {
+      arena.world.Step(kFrame);
+      if (i > 10 && arena.body->position().y < 0.05f) {
+        landedZ = arena.body->position().z;
+        break;
+      }
+    }
+    EXPECT_NEAR(landedZ, 10, c.within);
   }
-  EXPECT_NEAR(landedZ, 10, 0.6f);
 }
 
-// d is measured from the gorilla at the origin to a quarry straight ahead.
 TEST(GorillaAI, StrikesAndLeapsBeginAtTheirThresholdsAndNotAHairFarther) {
   struct Case {
     States state;
