@@ -31,7 +31,7 @@
 #include "platform/core/World.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/sim/RunSetup.h"
-#include "platform/sim/ScenarioRunner.h"
+#include "platform/sim/SimCommand.h"
 
 namespace {
 

@@ -95,10 +95,4 @@ class ScenarioRunner : public FrameDriver {
 int RunScenarioFile(const std::string& path, const ScenarioOptions& options, std::ostream& out,
                     std::ostream& err);
 
-// `wildfront sim TARGET`: TARGET is a scenario file, or with options.bot also a scene (a scene file or
-// a build-list name; empty: "Gameplay"), which then runs with the bot for options.until seconds
-// (default 60).
-int RunSimCommand(const std::string& target, const ScenarioOptions& options, std::ostream& out,
-                  std::ostream& err);
-
 }  // namespace wf
