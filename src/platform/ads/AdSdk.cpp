@@ -179,7 +179,7 @@ void AdSdk::SetConsent(bool consent) {
 // ---- Events -----------------------------------------------------------------------------------------
 
 void AdSdk::Subscribe(AdEventKind kind, const Object& subscriber, Handler handler) {
-  std::erase_if(subscriptions_, [](const Subscription& s) { return !s.subscriber; });
+  DropDestroyedSubscribers();
   for (const Subscription& s : subscriptions_)
     if (s.kind == kind && s.key == &subscriber) return;
   subscriptions_.push_back(Subscription{kind, &subscriber, Ref<Object>(const_cast<Object*>(&subscriber)),
@@ -199,7 +199,23 @@ void AdSdk::Raise(AdEvent event) {
   Queue(std::move(event));
 }
 
+void AdSdk::DropDestroyedSubscribers() {
+  std::vector<const Object*> dropped;
+  for (const Subscription& s : subscriptions_)
+    if (!s.subscriber && std::find(dropped.begin(), dropped.end(), s.key) == dropped.end())
+      dropped.push_back(s.key);
+  if (dropped.empty()) return;
+  // Their handlers are never called (the subscriber is gone), but a subscriber that does not clean up
+  // after itself is a bug worth seeing.
+  for (size_t i = 0; i < dropped.size(); ++i)
+    world_.log().Write(
+        "Ad SDK: a subscriber was destroyed without unsubscribing; unsubscribe when it is destroyed",
+        world_.time().time);
+  std::erase_if(subscriptions_, [](const Subscription& s) { return !s.subscriber; });
+}
+
 void AdSdk::Deliver() {
+  DropDestroyedSubscribers();
   if (queue_.empty()) return;
   // Events queued by the handlers below wait for the next frame.
   std::vector<AdEvent> events;

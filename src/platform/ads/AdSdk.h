@@ -118,10 +118,12 @@ class AdSdk final : public WorldSystem {
   // --- Events --------------------------------------------------------------------------------------
   using Handler = std::function<void(const AdEvent&)>;
   // Calls `handler` for every event of `kind` while `subscriber` lives. A second subscription of the
-  // same kind by the same subscriber is ignored.
+  // same kind by the same subscriber is ignored. A subscriber unsubscribes before it is destroyed; one
+  // that does not is never called again, and the SDK logs that it was left behind.
   void Subscribe(AdEventKind kind, const Object& subscriber, Handler handler);
   // Removes every subscription of `subscriber`.
   void Unsubscribe(const Object& subscriber);
+  // Subscriptions held, those of live subscribers only.
   int subscriptionCount() const;
   // Queues an event, delivered between frames like the SDK's own.
   void Raise(AdEvent event);
@@ -181,6 +183,8 @@ class AdSdk final : public WorldSystem {
   void FinishVideo();
   AdEvent Impression(std::string adUnit) const;
   void Deliver();
+  // Forgets the subscriptions of destroyed subscribers, with a log line for each such subscriber.
+  void DropDestroyedSubscribers();
 
   World& world_;
   AdSdkSettings settings_;

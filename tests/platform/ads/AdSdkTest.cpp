@@ -327,6 +327,9 @@ TEST(AdSdk, SubscriptionsAreOncePerSubscriberAndEndWithIt) {
   EXPECT_EQ(second, 1);
   EXPECT_EQ(thrower, 2);
   EXPECT_EQ(run.recorder->Count(AdEventKind::BannerAdClicked), 2);
+  EXPECT_EQ(run.world.log().Count(
+                "Ad SDK: a subscriber was destroyed without unsubscribing; unsubscribe when it is destroyed"),
+            1);
 }
 
 TEST(AdSdk, RecordsEveryCallWithItsArgument) {
