@@ -28,6 +28,9 @@ inline bool OpenURL(std::string_view url) {
 inline void Quit() {
   system().Quit();
 }
+inline std::string_view engineVersion() {
+  return ApplicationSystem::EngineVersion();
+}
 inline bool isFocused() {
   return system().isFocused();
 }

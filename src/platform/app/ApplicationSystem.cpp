@@ -20,6 +20,10 @@ ApplicationSystem::ApplicationSystem(World& world) : world_(world) {
   }
 }
 
+std::string_view ApplicationSystem::EngineVersion() {
+  return WF_ENGINE_VERSION;
+}
+
 void ApplicationSystem::SetResolution(int width, int height, bool fullScreen) {
   screenWidth_ = width;
   screenHeight_ = height;

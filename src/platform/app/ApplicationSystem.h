@@ -48,6 +48,9 @@ class ApplicationSystem : public WorldSystem {
   int sleepTimeout() const { return sleepTimeout_; }
   void SetSleepTimeout(int value) { sleepTimeout_ = value; }  // seconds, or a SleepTimeout constant
 
+  // The engine's version string ("0.1.0"), as the build names it.
+  static std::string_view EngineVersion();
+
   // --- Life cycle --------------------------------------------------------------------------------
   // Asks the program loop to end after the current frame.
   void Quit() { quitRequested_ = true; }
