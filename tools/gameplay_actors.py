@@ -1,6 +1,7 @@
 """The playable part of the Gameplay scene, written by make_gameplay_level.py next to the environment.
 
     scene_objects(ground, player_start, spawn_count)  the player, managers, boss and HUD (root objects)
+                                                       (the player's arsenal: gameplay_weapons)
     asset_files()                                      creature templates, animation controllers, schedules
 
 Everything a fight is tuned by sits in the tables below (ANIMALS, GORILLAS), so balancing is one edit
@@ -15,6 +16,8 @@ kit's NPCs on 12: an animal's bite collects both.
 
 import json
 import os
+
+import gameplay_weapons
 
 CREATURE_LAYER = 13
 BITE_TARGETS = [11, 12]  # the player, the kit's NPCs
@@ -357,7 +360,7 @@ def schedule(entries):
 
 
 def asset_files():
-    files = {}
+    files = dict(gameplay_weapons.asset_files())
     for kind in ANIMALS:
         files["templates/creatures/%s.json" % kind] = animal_template(kind)
         files["controllers/%s.json" % kind] = animal_controller(kind)
@@ -545,47 +548,42 @@ def inline_template(root_dir, template, scene_path, fields=None):
 
 
 def player(root_dir, position):
-    """The kit's player rig with the two starting guns under its weapon root.
+    """The kit's player rig with the arsenal under its weapon root, which is the PlayerWeapons holder.
 
-    There is no inventory yet to hand the guns over at run time, so both are carried from the start;
-    the held one is the carried gun whose object is active (the rifle)."""
-    rifle_path = "Player/WeaponRoot/Rifle"
-    rig = inline_template(root_dir, "templates/kit/player.json", "Player", {
-        # No inventory takes pick-ups by proximity here: the use button takes the item under the view.
-        "PlayerAvatar": {"useTakesItem": True},
-        # No weapon switch runs here to hand AimSights the held gun, so it gets the rifle (held at the
-        # start): it poses the model in front of the camera, following the view's pitch and the sights.
-        "AimSights": {"gunTransform": rifle_path, "gunObject": rifle_path, "weaponItem": rifle_path}})
+    The holder switches weapons (and hands AimSights the held one) and takes pick-ups by proximity when
+    the use button is pressed, so the avatar's own use check only shows the HUD's pick-up button."""
+    rig = inline_template(root_dir, "templates/kit/player.json", "Player")
     rig["position"] = position
     rig["rotation"] = [0, 0, 0]
-    rifle = inline_template(root_dir, "templates/kit/weapon_rifle.json", rifle_path,
-                            {"WeaponItem": {"isCarried": True}})
-    rifle["position"] = [0.22, -0.22, 0.35]
-    pistol = inline_template(root_dir, "templates/kit/weapon_pistol.json", "Player/WeaponRoot/Pistol",
-                             {"WeaponItem": {"isCarried": True}})
-    pistol["position"] = [0.2, -0.2, 0.32]
-    pistol["active"] = False
     weapon_root = next(c for c in rig["children"] if c["name"] == "WeaponRoot")
-    weapon_root["children"] = weapon_root.get("children", []) + [rifle, pistol]
+    components, slots = gameplay_weapons.holder("Player/WeaponRoot")
+    weapon_root["components"] = weapon_root.get("components", []) + components
+    weapon_root["children"] = weapon_root.get("children", []) + slots
     return rig
 
 
 # Ammunition: the rifle's 120 starting rounds last about a minute of Hard waves. A crate at the camp is
 # never used up (it refills whatever is missing, so it stays once the reserve is full); single boxes
-# out along the lanes save the walk back mid-wave.
+# out along the lanes save the walk back mid-wave, each for one weapon slot (a box for a weapon not
+# carried hands that weapon over too).
 AMMO_BOX = "templates/kit/ammo_box.json"
 CAMP_CRATE = dict(position=(-3.0, -7.0), ammo=120)
+LANE_BOX_WEAPONS = ["assault_rifle", "shotgun", "assault_rifle", "machine_gun"]
 
 
 def ammunition(root_dir, ground, lane_spots):
     cx, cz = CAMP_CRATE["position"]
+    rifle = gameplay_weapons.SLOT_OF["assault_rifle"]
     crate = inline_template(root_dir, AMMO_BOX, "Ammunition/Camp Crate",
-                            {"AmmoBox": {"removeOnUse": False, "ammoToAdd": CAMP_CRATE["ammo"]}})
+                            {"AmmoBox": {"removeOnUse": False, "ammoToAdd": CAMP_CRATE["ammo"], "weaponNumber": rifle}})
     crate["position"] = [cx, ground(cx, cz), cz]
     children = [crate]
     for i, (x, z) in enumerate(lane_spots):
-        children.append({"template": AMMO_BOX, "name": "Ammo Box %d" % (i + 1),
-                         "position": [round(x, 2), ground(x, z), round(z, 2)]})
+        key = LANE_BOX_WEAPONS[i % len(LANE_BOX_WEAPONS)]
+        box = inline_template(root_dir, AMMO_BOX, "Ammunition/Ammo Box %d" % (i + 1),
+                              {"AmmoBox": {"weaponNumber": gameplay_weapons.SLOT_OF[key]}})
+        box["position"] = [round(x, 2), ground(x, z), round(z, 2)]
+        children.append(box)
     return {"name": "Ammunition", "children": children}
 
 
@@ -624,6 +622,7 @@ def scene_objects(root_dir, ground, player_start, spawn_count, ammo_spots=()):
     return [
         player(root_dir, [px, ground(px, pz), pz]),
         ammunition(root_dir, ground, ammo_spots),
+        gameplay_weapons.pickups(ground),
         allies(root_dir, ground, px, pz),
         {"name": "PreferenceManager", "components": [{"type": "PreferenceManager"}]},
         {"name": "LevelManager", "components": [

@@ -682,7 +682,7 @@ def scene(layout):
     ammo_spots = [bearing_point(bearing, AMMO_BOX_DISTANCE) for bearing in LANES]
     objects += gameplay_actors.scene_objects(ROOT, layout.ground, player_start, len(layout.spawns), ammo_spots)
     return {"kind": "scene", "name": "Gameplay", "settings": {
-        "physics": {"gravity": [0, -9.81, 0]},
+        "physics": {"gravity": [0, -9.81, 0], "ignore": [[gameplay_actors.gameplay_weapons.PICKUP_LAYER, 11]]},
         "navigation": {"agentRadius": 0.5, "agentHeight": 2.0, "agentMaxClimb": 0.45, "agentMaxSlope": 40,
                        "cellSize": NAV_CELL_SIZE, "cellHeight": 0.2, "tileSize": 64}},
         "objects": objects}

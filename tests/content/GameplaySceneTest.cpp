@@ -217,7 +217,7 @@ TEST_F(GameplayScene, AnAttackerBesideThePlayerBitesThroughItsAttackAnimation) {
 }
 
 TEST_F(GameplayScene, ThePlayerHoldsTheRifleAndTheBossWaitsSwitchedOffUntilItsDeathWinsTheGame) {
-  SceneObject* rifle = world_.Find("Player/WeaponRoot/Rifle");
+  SceneObject* rifle = world_.Find("Player/WeaponRoot/Assault Rifle");
   ASSERT_NE(rifle, nullptr);
   Run(0.5f);
   EXPECT_TRUE(rifle->GetComponent<WeaponItem>()->IsHeld());

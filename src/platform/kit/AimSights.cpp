@@ -38,8 +38,10 @@ void AimSights::Update() {
   if (dt > 0) zoomAmount = Lerp(zoomAmount, zoom ? 1.0f : 0.0f, Ease(zoomSpeed, dt));
   if (std::abs(zoomAmount - (zoom ? 1.0f : 0.0f)) < 0.001f) zoomAmount = zoom ? 1.0f : 0.0f;
   if (avatar && dt > 0) avatar->isZoomed = zoom;
-  if (Camera* camera = Camera::main())
-    camera->fieldOfView = Lerp(defaultFieldOfView, aimFieldOfView, zoomAmount);
+  // A scoped weapon narrows the view further than the player's own sights.
+  float aimed = aimFieldOfView;
+  if (WeaponItem* item = weaponItem.Get(); item && item->aimFieldOfView > 0) aimed = item->aimFieldOfView;
+  if (Camera* camera = Camera::main()) camera->fieldOfView = Lerp(defaultFieldOfView, aimed, zoomAmount);
 }
 
 void AimSights::LateUpdate() {

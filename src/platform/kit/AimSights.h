@@ -1,8 +1,8 @@
 // AimSights: aiming and the weapon's place in view, on the player's root object. While aim is held
 // (and the player is alive, not sprinting, not reloading) the main camera's field of view narrows to
-// aimFieldOfView and the held weapon model moves from its hip offset to its sights offset;
-// PlayerAvatar::isZoomed tells the others. switchDip lowers the model during a weapon switch (the
-// game's switch routine writes it). The game's weapon switch sets gunObject, gunTransform and
+// aimFieldOfView (or the held weapon's own, for a scope) and the held weapon model moves from its hip offset
+// to its sights offset; PlayerAvatar::isZoomed tells the others. switchDip lowers the model during a weapon
+// switch (the game's switch routine writes it). The game's weapon switch sets gunObject, gunTransform and
 // weaponItem, and clears reloadInProgress; the kit's WeaponItem sets reloadInProgress while its
 // "Reload" routine runs. With placeWeaponModel the held model is posed in front of the main camera in
 // LateUpdate: hip or sights offset (camera axes) lowered by the eased switchDip, turned by the weapon's

@@ -124,11 +124,13 @@ void WeaponItem::Update() {
   // A hidden weapon ends an off-hand throw that was under way.
   if (motor_ && motor_->weaponHidden && holder && holder->OffhandThrowPulled()) holder->CancelOffhandThrow();
   if (motor_) {
-    // The held weapon follows the player's running in its own pose; switches keep these flags too.
+    // The held weapon follows the player's running in its own pose. Only a change of pace triggers it:
+    // a switch sets its own triggers and flags, and the bring-in it started must not be cut short.
     bool running = motor_->isRunning || motor_->isCrawling;
-    if (running != sprintAnimFlag) {
+    if (running != wasRunning_) {
       Trigger(running ? "SprintBack" : "IdleForward");
       sprintAnimFlag = running;
+      wasRunning_ = running;
     }
     sprintFlag = false;
   }
@@ -295,6 +297,7 @@ void WeaponItem::PrepareWeapon() {
   if (!reloadRoutine_.IsRunning()) reloading = false;
   // Fire held through the switch keeps an automatic weapon firing but does not count as a new press.
   fireWasHeld_ = InputFire();
+  wasRunning_ = motor_ && (motor_->isRunning || motor_->isCrawling);
   if (hasFlashlight) {
     if (flashlightCone) flashlightCone->SetEnabled(true);
     if (flashlightSpot) flashlightSpot->SetEnabled(true);
@@ -404,6 +407,9 @@ void WeaponItem::Validate(const WeaponItem& w, LoadContext& ctx) {
   if (w.raysPerShot < 1) error("raysPerShot must be 1 or more, got " + std::to_string(w.raysPerShot));
   if (!(w.spread >= 0 && w.spread <= 45))
     error("spread must be 0..45 degrees, got " + std::to_string(w.spread));
+  if (!(w.aimFieldOfView == 0 || (w.aimFieldOfView >= 1 && w.aimFieldOfView <= 179)))
+    error("aimFieldOfView must be 0 (keep the player's) or 1..179 degrees, got " +
+          std::to_string(w.aimFieldOfView));
   if (!(w.range > 0)) error("range must be above 0, got " + std::to_string(w.range));
   if (!(w.bodyForce >= 0)) error("bodyForce must be 0 or more, got " + std::to_string(w.bodyForce));
   if (!(w.reloadTime >= 0))
@@ -446,6 +452,7 @@ void WeaponItem::Describe(Describer<WeaponItem>& d) {
   d.Field("spread", &W::spread);
   d.Field("range", &W::range);
   d.Field("rayMask", &W::rayMask);
+  d.Field("aimFieldOfView", &W::aimFieldOfView);
   d.Field("bodyForce", &W::bodyForce);
   d.Field("muzzleFlashPoint", &W::muzzleFlashPoint);
   d.Field("isMelee", &W::isMelee);

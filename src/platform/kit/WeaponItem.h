@@ -59,13 +59,15 @@ class WeaponItem : public Component {
   bool autoReload = true;            // reload by itself when the clip runs dry and the reserve is not
 
   // --- Shooting -----------------------------------------------------------------------------------
-  int damage = 20;                  // hit points per ray hit
-  float fireRate = 0.1f;            // seconds between shots, > 0
-  bool automatic = true;            // keeps firing while the button is held; else one shot per press
-  int raysPerShot = 1;              // > 1 for a shotgun: every ray takes `damage`, one cartridge per shot
-  float spread = 1.0f;              // degrees, half-angle of the cone a ray may leave in, 0..45
-  float range = 200.0f;             // units, > 0
-  LayerMask rayMask;                // layers the rays hit; must not be empty
+  int damage = 20;           // hit points per ray hit
+  float fireRate = 0.1f;     // seconds between shots, > 0
+  bool automatic = true;     // keeps firing while the button is held; else one shot per press
+  int raysPerShot = 1;       // > 1 for a shotgun: every ray takes `damage`, one cartridge per shot
+  float spread = 1.0f;       // degrees, half-angle of the cone a ray may leave in, 0..45
+  float range = 200.0f;      // units, > 0
+  LayerMask rayMask;         // layers the rays hit; must not be empty
+  float aimFieldOfView = 0;  // degrees while aiming with this weapon (a scope), 1..179; 0 keeps AimSights'
+
   float bodyForce = 2.0f;           // impulse on a hit physics body, kg*m/s, >= 0
   Ref<Transform> muzzleFlashPoint;  // tracers start here; its renderer is switched off at a death drop
 
@@ -163,6 +165,7 @@ class WeaponItem : public Component {
   double nextMeleeTime_ = 0;
   double firingUntil_ = 0;
   bool fireWasHeld_ = false;
+  bool wasRunning_ = false;  // the pace the pose last followed
   RoutineHandle reloadRoutine_;
 };
 
