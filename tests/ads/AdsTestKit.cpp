@@ -64,5 +64,7 @@ std::vector<std::string> AdsWorld::LogLines(size_t from) const {
 
 namespace wf {
 using test::CoinsMenuFake;
+using test::EnableProbe;
 WF_REGISTER_COMPONENT(CoinsMenuFake, Component)
+WF_REGISTER_COMPONENT(EnableProbe, Component)
 }  // namespace wf

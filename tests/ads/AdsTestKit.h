@@ -33,6 +33,14 @@ class CoinsMenuFake : public Component, public AdCashReceiver {
   static void Describe(Describer<CoinsMenuFake>& d);
 };
 
+// Counts how often an object carrying one was shown, across objects and scenes.
+class EnableProbe : public Component {
+ public:
+  static inline int enables = 0;
+  void OnEnable() override { ++enables; }
+  static void Describe(Describer<EnableProbe>&) {}
+};
+
 struct AdsWorld {
   AdsWorld();
   virtual ~AdsWorld() = default;
