@@ -5,6 +5,10 @@
 
 function(wf_layer name)
   cmake_parse_arguments(ARG "" "" "DIR;DEPS;LIBS" ${ARGN})
+  # Noted for the layer table, even when the layer has no sources yet.
+  list(JOIN ARG_DIR " " dir_text)
+  list(JOIN ARG_DEPS " " dep_text)
+  set_property(GLOBAL APPEND PROPERTY WF_LAYER_TABLE "${name}: ${dir_text} | ${dep_text}")
   set(sources "")
   foreach(dir ${ARG_DIR})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
@@ -25,6 +29,16 @@ function(wf_layer name)
   target_link_libraries(wf_${name} PUBLIC ${ARG_LIBS} Threads::Threads)
   set_property(GLOBAL PROPERTY WF_DEPS_${name} ${deps})
 endfunction()
+
+# Writes every layer's folders and DEPS, one "name: src/dir ... | dep ..." line each, once the whole
+# project is read: test_layers checks them against docs/layers.txt, so the links and the include matrix
+# cannot drift apart.
+function(wf_write_layer_table)
+  get_property(table GLOBAL PROPERTY WF_LAYER_TABLE)
+  list(JOIN table "\n" text)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/layers-linked.txt CONTENT "${text}\n" @ONLY)
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL wf_write_layer_table)
 
 # The layers named and every layer they depend on, each once.
 function(wf_layer_closure out)
