@@ -52,7 +52,7 @@ ScenarioPath ParsePath(const std::string& text, const std::string& where) {
   if (text == "prefs" || text.rfind("prefs.", 0) == 0) {
     path.root = ScenarioPath::Root::Prefs;
     path.prefsKey = text.size() > 6 ? text.substr(6) : "";
-    if (path.prefsKey.empty()) throw StepError(where, "'prefs' needs a key, as in \"prefs.TotalCoins\"");
+    if (path.prefsKey.empty()) throw StepError(where, "'prefs' needs a key, as in \"prefs.KEY\"");
     return path;
   }
   std::string rest = text;
