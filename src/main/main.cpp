@@ -5,7 +5,7 @@
 //                                                  script's steps run at their game times
 //   wildfront bench --render [--frames N] [--scene NAME] [--assets DIR]
 //                                                  time the renderer on offscreen frames
-//   wildfront sim SCENARIO.json [--log]            run a scenario headless (docs/scenarios.md)
+//   wildfront sim SCENARIO.json [--log] [--hash]   run a scenario headless (docs/scenarios.md)
 //   wildfront sim --bot [SCENE|SCENARIO] [--mode N] [--until SECONDS]
 //                                                  the bot plays (default: Gameplay, 60 s)
 //   wildfront check FILE...                        validate scene, template and asset files
@@ -91,6 +91,10 @@ int main(int argc, char** argv) {
   sim->add_option("SCENARIO", scenario, "Scenario file (JSON); with --bot also a scene name or file");
   sim->add_flag("--log", log, "Also print every debug-log line");
   sim->add_flag("--bot", bot, "The player is played by the bot; the summary reports its run");
+  bool hash = false;
+  sim->add_flag("--hash", hash,
+                "The summary gains the run's fingerprint: a hash of every transform after every frame and "
+                "of the log");
   CLI::Option* modeOption =
       sim->add_option("--mode", mode, "The \"Mode\" preference: 0 Easy, 1 Medium, 2 Hard")
           ->check(CLI::Range(0, 2));
@@ -153,6 +157,7 @@ int main(int argc, char** argv) {
     options.prefsPath = prefsPath;
     options.log = log;
     options.bot = bot;
+    options.hash = hash;
     options.makeBot = wf::MakeBotPlayer;
     if (modeOption->count()) options.mode = mode;
     if (untilOption->count()) options.until = until;

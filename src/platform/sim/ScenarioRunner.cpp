@@ -22,6 +22,7 @@
 #include "platform/input/InputSystem.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/sim/RunSetup.h"
+#include "platform/sim/StateHash.h"
 #include "platform/sim/detail/ScenarioFile.h"
 #include "platform/sim/detail/ScenarioPath.h"
 
@@ -103,6 +104,7 @@ struct ScenarioRunner::Impl {
   int frames = 0, reads = 0, expects = 0, failed = 0;
   size_t next = 0;  // the first step not run yet
   std::unique_ptr<ScenarioPlayer> bot;
+  std::optional<StateHash> hash;  // with options.hash
   int logListener = 0;
   bool running = false;
 
@@ -127,6 +129,11 @@ struct ScenarioRunner::Impl {
     Json summary{{"scene", s.scene}, {"seed", seed},       {"frames", frames},
                  {"reads", reads},   {"expects", expects}, {"failed", failed}};
     if (bot) summary["bot"] = Json::parse(bot->SummaryJson());
+    if (hash && world) {
+      hash->AddTrace(world->log());
+      summary["hash"] =
+          Json{{"transforms", StateHash::Hex(hash->transforms())}, {"trace", StateHash::Hex(hash->trace())}};
+    }
     *out << Line({{"t", Seconds(Now())}, {"summary", summary}, {"exit", code}}) << '\n';
     out->flush();
     // The log echo writes to `out`, which may not outlive the run; the world does.
@@ -163,6 +170,8 @@ int ScenarioRunner::Impl::Begin(std::ostream& outStream, std::ostream& errStream
   until = options.until.value_or(s.until);
   const bool withBot = options.bot || s.bot;
   frames = reads = expects = failed = 0;
+  hash.reset();
+  if (options.hash) hash.emplace();
   next = 0;
   bot.reset();
   running = true;
@@ -375,6 +384,7 @@ void ScenarioRunner::AfterFrame(double frameMs) {
   Impl& im = *impl_;
   if (!im.running) return;
   if (im.bot) im.bot->AfterStep(frameMs);
+  if (im.hash) im.hash->AddFrame(*im.world);
   ++im.frames;
 }
 
@@ -423,6 +433,7 @@ int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
       const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
       im.bot->AfterStep(spent.count());
     }
+    if (im.hash) im.hash->AddFrame(world);
     ++im.frames;
   }
 }

@@ -46,6 +46,8 @@ struct ScenarioOptions {
   MakeScenarioPlayer makeBot;    // makes the bot; empty: a run that asks for the bot is refused
   std::optional<int> mode;       // written to the "Mode" preference after the scenario's (--mode)
   std::optional<double> until;   // game seconds to run, replacing the scenario's (--until)
+  // The summary gains "hash": {"transforms", "trace"} (StateHash.h), the fingerprint of the run (--hash).
+  bool hash = false;
 };
 
 class ScenarioRunner : public FrameDriver {
