@@ -482,6 +482,11 @@ def hud():
              color=[0.85, 0.85, 0.8, 0.8]),
         slider("Clip Slider", "CLIP", [-20, 50], [220, 16], [0.95, 0.82, 0.35, 1]),
         slider("Reserve Slider", "RESERVE", [-20, 24], [220, 12], [0.7, 0.7, 0.65, 1]),
+        # The held weapon's name and rounds above the sliders, the chosen grenade type above them.
+        text("Weapon Name", "", 20, [1, 0], [1, 0], [-20, 96], [300, 26], "MiddleRight"),
+        text("Ammo Count", "", 16, [1, 0], [1, 0], [-20, 74], [300, 22], "MiddleRight", color=KEY_COLOR),
+        text("Grenade Count", "", 14, [1, 0], [1, 0], [-20, 124], [300, 20], "MiddleRight",
+             color=[0.85, 0.85, 0.8, 0.9]),
         {"name": "Pickup Button", "components": [rect([1, 0.5], [1, 0.5], [-40, -20], [150, 44]),
                                                  {"type": "Image", "color": [0.2, 0.45, 0.25, 0.9]},
                                                  {"type": "Button"}],
@@ -500,7 +505,10 @@ def hud():
           "bulletsLeftSlider": "HUD/Reserve Slider", "levelupMenu": "HUD/Win Panel",
           "modeText": "HUD/Win Panel/Mode Value", "animalKillsText": "HUD/Win Panel/Animal Kills",
           "gorillaKillsText": "HUD/Win Panel/Gorilla Kills", "rewardText": "HUD/Win Panel/Reward Value"}
-    return {"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 0}, ui], "children": children}
+    weapon_hud = {"type": "WeaponHud", "weaponNameText": "HUD/Weapon Name", "ammoText": "HUD/Ammo Count",
+                  "grenadeText": "HUD/Grenade Count"}
+    return {"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 0}, ui, weapon_hud],
+            "children": children}
 
 
 # --- Scene objects ------------------------------------------------------------------------------------

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <vector>
+
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "combat/PlayerWeapons.h"
@@ -27,6 +31,8 @@
 #include "platform/kit/PlayerInput.h"
 #include "platform/kit/WeaponItem.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/ui/Text.h"
+#include "support/RunProgram.h"
 
 namespace wf {
 namespace {
@@ -54,6 +60,10 @@ class GameplayWeapons : public ::testing::Test {
     Set(name, 1);
     world_.Step(kDt);
     Set(name, 0);
+  }
+  std::string HudText(const std::string& name) {
+    SceneObject* label = world_.Find("HUD/" + name);
+    return label ? label->GetComponent<Text>()->text : "(no " + name + ")";
   }
   SceneObject& Slot(int slot) { return *weapons_->weaponOrder[static_cast<size_t>(slot)].Get(); }
   std::string StateOf(int slot) { return Slot(slot).GetComponent<Animator>()->GetCurrentStateName(0); }
@@ -108,6 +118,9 @@ TEST_F(GameplayWeapons, ASwitchAThrowAPickUpAndADropPlayThroughTheBundledContent
   EXPECT_TRUE(Slot(2).activeSelf());
   auto* sights = weapons_->playerObj->GetComponent<AimSights>();
   EXPECT_EQ(sights->gunObject.Get(), &Slot(2));
+  EXPECT_EQ(HudText("Weapon Name"), "Assault Rifle");
+  EXPECT_EQ(HudText("Ammo Count"), "30 / 90");
+  EXPECT_EQ(HudText("Grenade Count"), "Frag Grenade x3");
 
   // A switch: the rifle's controller puts it away, the pistol's brings it in and settles.
   Press("slot1");
@@ -120,6 +133,8 @@ TEST_F(GameplayWeapons, ASwitchAThrowAPickUpAndADropPlayThroughTheBundledContent
   EXPECT_EQ(sights->gunObject.Get(), &Slot(1));
   Run(0.8f);
   EXPECT_EQ(StateOf(1), "Idle");
+  EXPECT_EQ(HudText("Weapon Name"), "Pistol");
+  EXPECT_EQ(HudText("Ammo Count"), "12 / 48");
 
   // An off-hand throw: the frag grenade comes to hand while T is held and leaves it on release.
   WeaponItem& frag = *Slot(6).GetComponent<WeaponItem>();
@@ -134,6 +149,7 @@ TEST_F(GameplayWeapons, ASwitchAThrowAPickUpAndADropPlayThroughTheBundledContent
   Run(0.5f);
   EXPECT_EQ(weapons_->currentWeapon, 1) << "the pistol comes back";
   EXPECT_FALSE(weapons_->pullGrenadeState);
+  EXPECT_EQ(HudText("Grenade Count"), "Frag Grenade x2");
   Run(0.5f);
 
   // A pick-up: the shotgun lying by the camp, in reach, shows the HUD's button and is taken with use.
@@ -170,6 +186,25 @@ TEST_F(GameplayWeapons, ASwitchAThrowAPickUpAndADropPlayThroughTheBundledContent
   Run(0.5f);
   EXPECT_TRUE(Slot(3).GetComponent<WeaponItem>()->isCarried);
   EXPECT_EQ(weapons_->currentWeapon, 3);
+}
+
+// `wildfront sim` drives the inventory through PlayerInput's timeline and reads and calls PlayerWeapons:
+// the shop's choice (slot 3) is carried and reached by its key, an off-hand throw returns, a drop moves on.
+TEST(GameplayWeaponsSim, AScenarioSwitchesThrowsAndDropsThroughTheInventory) {
+  test::ProgramResult r = test::RunProgram("sim " WF_SOURCE_DIR "/tests/fixtures/sim/player_weapons.json");
+  ASSERT_EQ(r.code, 0) << r.out;
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(nlohmann::json::parse(line, nullptr, false));
+  ASSERT_EQ(lines.size(), 7u) << r.out;
+  EXPECT_EQ(lines[0]["value"], 2) << "the rifle is held at start";
+  EXPECT_EQ(lines[1]["value"], 1) << "the shop's choice is not counted before a recount";
+  EXPECT_EQ(lines[2]["value"], 3) << "back to the shotgun after the throw";
+  EXPECT_EQ(lines[3]["value"], 1) << "one off-hand grenade";
+  EXPECT_EQ(lines[4]["value"], 2) << "the drop moved on to the rifle";
+  EXPECT_EQ(lines[5]["value"], 1);
+  EXPECT_EQ(lines.back()["summary"]["failed"], 0) << r.out;
 }
 
 }  // namespace
