@@ -372,10 +372,6 @@ BotPlayer::BotPlayer(World& world, BotSettings settings)
 
 BotPlayer::~BotPlayer() = default;
 
-const BotSettings& BotPlayer::settings() const {
-  return impl_->settings;
-}
-
 std::string BotPlayer::SummaryJson() const {
   return Summary().ToJson();
 }

@@ -103,7 +103,6 @@ class BotPlayer : public ScenarioPlayer {
   BotSummary Summary() const;
   // Summary().ToJson(), for the scenario runner's summary line.
   std::string SummaryJson() const override;
-  const BotSettings& settings() const;
 
  private:
   struct Impl;

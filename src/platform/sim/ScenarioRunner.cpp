@@ -398,10 +398,6 @@ int ScenarioRunner::End(std::string_view reason) {
   return im.Finish(im.failed ? kScenarioExpectFailed : kScenarioPassed);
 }
 
-bool ScenarioRunner::running() const {
-  return impl_->running;
-}
-
 int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
   Impl& im = *impl_;
   int code = im.Begin(out, err, {});

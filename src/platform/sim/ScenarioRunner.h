@@ -79,8 +79,6 @@ class ScenarioRunner : public FrameDriver {
   // Ends the run before `until` (the window closed, the screenshot was taken) and writes the summary.
   // A non-empty `reason` is written as an error line and makes the exit code 1.
   int End(std::string_view reason = {}) override;
-  // Between Begin and the summary line.
-  bool running() const;
 
   const Diagnostics& diagnostics() const;
   // The world of the last run, kept until the runner is destroyed (null before Run).
