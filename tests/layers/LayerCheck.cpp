@@ -455,17 +455,18 @@ GameNames CollectGameNames(const fs::path& src, const LayerMatrix& matrix) {
   return names;
 }
 
-std::vector<std::string> CheckPlatformNames(const fs::path& src, const GameNames& names) {
+std::vector<std::string> CheckNoGameNames(const fs::path& src, const std::string& folder,
+                                          const GameNames& names) {
   static const std::regex kWord(R"([A-Za-z_]\w*)");
   static const std::regex kFieldPath(R"([A-Za-z_]\w*(\.[A-Za-z_]\w*)*)");
   std::vector<std::string> findings;
-  for (const fs::path& file : SourcesUnder(src / "platform")) {
+  for (const fs::path& file : SourcesUnder(src / folder)) {
     const std::string path = "src/" + Relative(file, src);
     for (const Token& token : Tokenize(ReadFile(file))) {
       const std::string where = path + ":" + std::to_string(token.line) + ": ";
       if (token.kind == Token::kIdentifier && names.types.count(token.text)) {
         findings.push_back(where + "names the game type " + token.text +
-                           "; the platform reaches the game through a seam of its own");
+                           "; reach the game through a seam declared on this side");
       } else if (token.kind == Token::kString) {
         const std::string& s = token.text;
         for (auto it = std::sregex_iterator(s.begin(), s.end(), kWord); it != std::sregex_iterator(); ++it) {

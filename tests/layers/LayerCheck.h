@@ -1,7 +1,7 @@
 // LayerCheck: reads docs/layers.txt (which folder of src/ may include which) and checks a source tree
 // against it: every #include "..." is an allowed arrow, every CMake layer links only what its folders
-// may include, and nothing in the platform names a game type or a game field. Each check returns its
-// findings as one line each, naming the file (and line) and what is wrong; an empty list is a pass.
+// may include, and nothing in the platform or the front end names a game type or field. Each check returns
+// its findings as one line each, naming the file (and line) and what is wrong; an empty list is a pass.
 //
 // Used by LayerCheckTest on the real tree and on small trees written by the test.
 #pragma once
@@ -63,9 +63,10 @@ struct GameNames {
 };
 GameNames CollectGameNames(const std::filesystem::path& src, const LayerMatrix& matrix);
 
-// Code and string literals (not comments) of every file under src/platform: no identifier is a game
-// type, no string mentions one, and no string that reads as a field path ("isAlive",
-// "health.isAlive") names a game field.
-std::vector<std::string> CheckPlatformNames(const std::filesystem::path& src, const GameNames& names);
+// Code and string literals (not comments) of every file under src/<folder> (the platform, the front
+// end): no identifier is a game type, no string mentions one, and no string that reads as a field path
+// ("isAlive", "health.isAlive") names a game field.
+std::vector<std::string> CheckNoGameNames(const std::filesystem::path& src, const std::string& folder,
+                                          const GameNames& names);
 
 }  // namespace wf::test

@@ -1,7 +1,7 @@
 // The include layers of src/ hold: every #include is an arrow of docs/layers.txt, the CMake layers link
-// exactly what their folders may include, and the platform names nothing of the game. The same checks
-// run on small trees written here, one fault each, to show each one fails with a message that names
-// the place.
+// exactly what their folders may include, and neither the platform nor the front end names the game.
+// The same checks run on small trees written here, one fault each, to show each one fails with a
+// message that names the place.
 #include "layers/LayerCheck.h"
 
 #include <gtest/gtest.h>
@@ -52,15 +52,17 @@ TEST(Layers, EachCMakeLayerLinksWhatItsFoldersMayIncludeAndNothingMore) {
   EXPECT_TRUE(findings.empty()) << "CMake layers and docs/layers.txt disagree:" << Lines(findings);
 }
 
-TEST(Layers, NothingInThePlatformNamesAGameTypeOrField) {
+TEST(Layers, NeitherThePlatformNorTheFrontEndNamesAGameTypeOrField) {
   const GameNames names = CollectGameNames(kSource / "src", RealMatrix());
   // The list comes from the game's own headers and descriptions; these are in it for sure.
   for (const char* type : {"LevelManager", "AIHealthManager", "GorillaAI", "AnimalSpawnManager", "States"})
     EXPECT_TRUE(names.types.count(type)) << type << " is missing from the game's types";
   for (const char* member : {"isAlive", "reward", "currentLevel", "UpdateLevel"})
     EXPECT_TRUE(names.members.count(member)) << member << " is missing from the game's fields";
-  const std::vector<std::string> findings = CheckPlatformNames(kSource / "src", names);
-  EXPECT_TRUE(findings.empty()) << "the platform names the game:" << Lines(findings);
+  for (const char* folder : {"platform", "frontend"}) {
+    const std::vector<std::string> findings = CheckNoGameNames(kSource / "src", folder, names);
+    EXPECT_TRUE(findings.empty()) << "src/" << folder << " names the game:" << Lines(findings);
+  }
 }
 
 // --- One fault per small tree ---------------------------------------------------------------------
@@ -84,7 +86,7 @@ struct Case {
   const char* name;
   std::vector<std::pair<std::string, std::string>> files;  // path under src/, text
   std::vector<std::string> includes;                       // what CheckIncludes reports
-  std::vector<std::string> platformNames;                  // what CheckPlatformNames reports
+  std::vector<std::string> platformNames;                  // what CheckNoGameNames reports of src/platform
   const char* matrix = kMatrix;
   const char* linked = kLinked;
   std::vector<std::string> links = {};  // what CheckLinks reports
@@ -132,8 +134,8 @@ const Case kCases[] = {
      {{"platform/kit/Finder.cpp",
        "// Health is named in this comment only: fine.\nvoid F() {\n  Find<Health>();\n}\n"}},
      {},
-     {"src/platform/kit/Finder.cpp:3: names the game type Health; the platform reaches the game through a "
-      "seam of its own"}},
+     {"src/platform/kit/Finder.cpp:3: names the game type Health; reach the game through a seam declared on "
+      "this side"}},
     {"APlatformStringNamingAGameTypeOrField",
      {{"platform/kit/Reader.cpp",
        "auto a = \"read Health.health\";\nauto b = \"isAlive\";\nauto c = \"is alive\";\nauto d = "
@@ -196,7 +198,7 @@ TEST_P(LayerCheck, ReportsEachFaultWithItsPlace) {
   const fs::path src = root_ / "src";
   EXPECT_EQ(CheckIncludes(src, matrix), c.includes);
   EXPECT_EQ(CheckLinks(c.linked, src, matrix), c.links);
-  EXPECT_EQ(CheckPlatformNames(src, CollectGameNames(src, matrix)), c.platformNames);
+  EXPECT_EQ(CheckNoGameNames(src, "platform", CollectGameNames(src, matrix)), c.platformNames);
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallTrees, LayerCheck, ::testing::ValuesIn(kCases),
