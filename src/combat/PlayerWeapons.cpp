@@ -629,6 +629,9 @@ void PlayerWeapons::Validate(const PlayerWeapons& w, LoadContext& ctx) {
 
 void PlayerWeapons::Describe(Describer<PlayerWeapons>& d) {
   using P = PlayerWeapons;
+  // The triggers the switch sets on the weapon models' and the camera's controllers.
+  d.SetsAnimatorParameters(std::vector<std::string>{"Neutral", "CamSwitch", "CamIdle", "Switch",
+                                                    "SwitchReverse", "SprintBack", "IdleForward"});
   d.Field("detectWeaponByEnteringTrigger", &P::detectWeaponByEnteringTrigger);
   d.Field("autoPickupWhenTrigger", &P::autoPickupWhenTrigger);
   d.Field("detectionRadius", &P::detectionRadius);

@@ -205,6 +205,7 @@ void AnimalAI::OnDisable() {
 }
 
 void AnimalAI::Describe(Describer<AnimalAI>& d) {
+  d.SetsAnimatorParameters(std::vector<std::string>{"isWalking", "isRunning", "isAttacking"});
   d.Field("escapeFromPlayer", &AnimalAI::escapeFromPlayer);
   d.Field("findPlayer", &AnimalAI::findPlayer);
   d.Field("walkSpeed", &AnimalAI::walkSpeed);

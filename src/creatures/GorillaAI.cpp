@@ -433,6 +433,8 @@ void GorillaAI::Throw() {
 // --- Description ---------------------------------------------------------------------------------------
 
 void GorillaAI::Describe(Describer<GorillaAI>& d) {
+  d.SetsAnimatorParameters(
+      std::vector<std::string>{"isGrounded", "isRunning", "isAttacking", "jump", "grab", "throw", "attack"});
   d.Field("OnEscape", &GorillaAI::OnEscape);
   d.Field("isMainBoss", &GorillaAI::isMainBoss);
   d.ReadOnly("isTouchingGround", &GorillaAI::isTouchingGround);

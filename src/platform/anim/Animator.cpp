@@ -439,6 +439,49 @@ std::vector<std::string> Animator::CheckEventTargets() const {
   return problems;
 }
 
+std::vector<std::string> Animator::CheckParameterSources() const {
+  std::vector<std::string> problems;
+  if (!controller) return problems;
+  std::unordered_set<std::string> settable;
+  for (const TypeInfo* type : TypeRegistry::Get().All())
+    settable.insert(type->setsAnimatorParameters.begin(), type->setsAnimatorParameters.end());
+  // The driver may sit anywhere in the tree (the holder of a weapon model drives its animator).
+  const Transform* root = &transform();
+  while (root->parent())
+    root = root->parent();
+  std::vector<const Transform*> pending{root};
+  while (!pending.empty()) {
+    const Transform* at = pending.back();
+    pending.pop_back();
+    for (const auto& component : at->object().components())
+      for (const TypeInfo* type = component->Type(); type; type = type->base())
+        if (type->setsAnimatorParametersOf)
+          for (std::string& name : type->setsAnimatorParametersOf(*component))
+            settable.insert(std::move(name));
+    for (const Transform* child : at->children())
+      pending.push_back(child);
+  }
+  for (const AnimatorState& s : controller->states)
+    for (const AnimationEvent& event : s.events)
+      if (event.operation == "SetTrigger" && std::holds_alternative<std::string>(event.arg.value))
+        settable.insert(std::get<std::string>(event.arg.value));
+
+  std::unordered_set<std::string> reported;
+  for (size_t t = 0; t < controller->transitions.size(); ++t) {
+    const AnimatorTransition& transition = controller->transitions[t];
+    for (size_t c = 0; c < transition.conditions.size(); ++c) {
+      const std::string& name = transition.conditions[c].parameter;
+      if (settable.count(name) || !reported.insert(name).second) continue;
+      problems.push_back(
+          "controller " + controller->path() + ": /transitions/" + std::to_string(t) + "/conditions/" +
+          std::to_string(c) + "/parameter: the transition \"" + transition.from + "\" -> \"" + transition.to +
+          "\" reads \"" + name + "\", which nothing on '" + root->object().Path() +
+          "' can set (no component declares it, no animation event sets it), so it never fires");
+    }
+  }
+  return problems;
+}
+
 // --- Bones -------------------------------------------------------------------------------------------
 
 Transform* Animator::GetBoneTransform(HumanBone bone) {
@@ -490,6 +533,8 @@ void Animator::Describe(Describer<Animator>& d) {
     }
     auto at = ctx.At("controller");
     for (const std::string& problem : animator.CheckEventTargets())
+      ctx.Error(problem);
+    for (const std::string& problem : animator.CheckParameterSources())
       ctx.Error(problem);
   });
 }

@@ -92,6 +92,11 @@ class Animator : public Component {
   // The problems with the controller's animation events on this object: an operation that no
   // described component here has, or takes another argument. Empty when all is well.
   std::vector<std::string> CheckEventTargets() const;
+  // The parameters the controller's transitions read that nothing can set: no component type
+  // declares it sets one of that name (TypeInfo::setsAnimatorParameters, or from its fields for the
+  // components of this object's tree) and no animation event of the controller sets it. Such a
+  // transition never fires. Empty when all is well.
+  std::vector<std::string> CheckParameterSources() const;
 
   static void Describe(Describer<Animator>& d);
 

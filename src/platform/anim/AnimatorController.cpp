@@ -159,7 +159,42 @@ bool IsInteger(float v) {
   return std::isfinite(v) && std::floor(v) == v;
 }
 
-std::shared_ptr<AnimatorController::Compiled> Build(const AnimatorController& c, const Report& report) {
+// A state that does not loop stops at the end of its clip; unless one of its own transitions has an
+// exit time within the clip, it then stands on its last frame for as long as the game keeps the
+// parameters that led in (a leap whose parameter stays set never comes down again). States with no
+// transitions of their own are ends (a death) and left alone. Loaded content only: a controller built
+// in code for a test may stop where it likes.
+void CheckWaysOut(const AnimatorController& c, const AnimatorController::Compiled& out,
+                  const Report& report) {
+  for (size_t i = 0; i < c.states.size(); ++i) {
+    const AnimatorState& s = c.states[i];
+    if (s.loop || out.stateTransitions[i].empty()) continue;
+    bool wayOut = false;
+    for (int t : out.stateTransitions[i]) {
+      const AnimatorController::Transition& transition = out.transitions[t];
+      if (transition.hasExitTime && transition.exitTime <= 1) wayOut = true;
+    }
+    if (!wayOut)
+      report({"states", std::to_string(i)},
+             "state \"" + s.name +
+                 "\" does not loop and none of its transitions has an exit time of 1 or less: once its clip "
+                 "ends it stands on its last frame until the game changes a parameter; give it a transition "
+                 "with an exit time");
+  }
+  for (size_t t = 0; t < c.transitions.size(); ++t) {
+    const AnimatorTransition& transition = c.transitions[t];
+    if (!transition.hasExitTime || transition.exitTime <= 1 || transition.from == "any") continue;
+    for (size_t i = 0; i < c.states.size(); ++i)
+      if (c.states[i].name == transition.from && !c.states[i].loop)
+        report({"transitions", std::to_string(t), "exitTime"},
+               "state \"" + transition.from +
+                   "\" does not loop, so its time stops at 1 and an exit time of " +
+                   fmt::format("{}", transition.exitTime) + " is never reached");
+  }
+}
+
+std::shared_ptr<AnimatorController::Compiled> Build(const AnimatorController& c, const Report& report,
+                                                    bool contentRules) {
   auto out = std::make_shared<AnimatorController::Compiled>();
   auto fail = [&](std::initializer_list<std::string> path, const std::string& message) {
     out->ok = false;
@@ -385,6 +420,7 @@ std::shared_ptr<AnimatorController::Compiled> Build(const AnimatorController& c,
     else
       out->stateTransitions[from].push_back(index);
   }
+  if (contentRules) CheckWaysOut(c, *out, report);
   return out;
 }
 
@@ -397,8 +433,9 @@ bool AnimatorController::Check(LoadContext& ctx) const {
       scopes.push_back(std::make_unique<LoadContext::Scope>(ctx, segment));
     ctx.Error(message);
   };
-  compiled_ = Build(*this, report);
-  return compiled_->ok;
+  const size_t before = ctx.errorCount();
+  compiled_ = Build(*this, report, /*contentRules=*/true);
+  return compiled_->ok && ctx.errorCount() == before;
 }
 
 std::shared_ptr<const AnimatorController::Compiled> AnimatorController::compiledShared() const {
@@ -406,14 +443,17 @@ std::shared_ptr<const AnimatorController::Compiled> AnimatorController::compiled
     // Built in code rather than loaded: nobody checked it yet, so say what is wrong in the log.
     World* world = World::CurrentOrNull();
     std::string name = path().empty() ? std::string("(built in code)") : path();
-    compiled_ = Build(*this, [&](std::initializer_list<std::string> at, const std::string& message) {
-      std::string jsonPath;
-      for (const std::string& segment : at)
-        jsonPath += "/" + segment;
-      if (world)
-        world->log().Write("AnimatorController " + name + ": " + jsonPath + ": " + message,
-                           world->time().time);
-    });
+    compiled_ = Build(
+        *this,
+        [&](std::initializer_list<std::string> at, const std::string& message) {
+          std::string jsonPath;
+          for (const std::string& segment : at)
+            jsonPath += "/" + segment;
+          if (world)
+            world->log().Write("AnimatorController " + name + ": " + jsonPath + ": " + message,
+                               world->time().time);
+        },
+        /*contentRules=*/false);
   }
   return compiled_;
 }

@@ -118,6 +118,10 @@ struct TypeInfo {
   std::vector<OperationInfo> operations;
   // Extra checks of loaded data (after every field of the scene or template was read).
   std::vector<std::function<void(const Object& instance, LoadContext& ctx)>> validators;
+  // Animator parameters this type's code sets, on whichever animator it drives: fixed names, and
+  // names an instance takes from its own fields. The controller check uses them.
+  std::vector<std::string> setsAnimatorParameters;
+  std::function<std::vector<std::string>(const Object& instance)> setsAnimatorParametersOf;
 
   const TypeInfo* base() const;
   // Searches this type, then its bases.
@@ -442,6 +446,20 @@ class Describer {
     OperationInfo op{std::move(name), ArgKind::None,
                      [fn](Object& target, const Arg&) { (void)(static_cast<T&>(target).*fn)(); }};
     info_.operations.push_back(std::move(op));
+    return *this;
+  }
+
+  // The animator parameters this type's code sets (a transition reading one that nothing sets can
+  // never fire, and the content check says so).
+  Describer& SetsAnimatorParameters(std::vector<std::string> names) {
+    info_.setsAnimatorParameters = std::move(names);
+    return *this;
+  }
+  // The same, named by the instance's own fields (`[](const T& t) { return {t.runBool}; }`).
+  Describer& SetsAnimatorParameters(std::function<std::vector<std::string>(const T&)> names) {
+    info_.setsAnimatorParametersOf = [names](const Object& instance) {
+      return names(static_cast<const T&>(instance));
+    };
     return *this;
   }
 

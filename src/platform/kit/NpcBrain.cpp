@@ -312,6 +312,10 @@ Routine NpcBrain::ShootRoutine() {
 }
 
 void NpcBrain::Describe(Describer<NpcBrain>& d) {
+  d.SetsAnimatorParameters(
+      std::function<std::vector<std::string>(const NpcBrain&)>([](const NpcBrain& brain) {
+        return std::vector<std::string>{brain.runBool, brain.attackTrigger, brain.attackBool};
+      }));
   d.Field("playerObject", &NpcBrain::playerObject);
   d.Field("playerMotor", &NpcBrain::playerMotor);
   d.Field("sightMask", &NpcBrain::sightMask);

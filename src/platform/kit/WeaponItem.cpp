@@ -430,6 +430,10 @@ void WeaponItem::Validate(const WeaponItem& w, LoadContext& ctx) {
 
 void WeaponItem::Describe(Describer<WeaponItem>& d) {
   using W = WeaponItem;
+  // Its own triggers, and the switch triggers its holder sets on the same controller through
+  // weaponAnimControl: the weapon controller's contract with the game's weapon switching.
+  d.SetsAnimatorParameters(std::vector<std::string>{"Fire", "Melee", "Neutral", "Reload", "SprintBack",
+                                                    "IdleForward", "Switch", "SwitchReverse"});
   d.Field("isCarried", &W::isCarried);
   d.Field("inSelectionCycle", &W::inSelectionCycle);
   d.Field("canBeDropped", &W::canBeDropped);

@@ -41,6 +41,8 @@ class EventProbe : public Component {
   }
 
   static void Describe(Describer<EventProbe>& d) {
+    // Stands in for the creature code that drives the fixtures' controllers: the tests set these.
+    d.SetsAnimatorParameters(std::vector<std::string>{"isRunning", "Hurt", "isAttacking", "attack", "lean"});
     d.Operation("Hit", &EventProbe::Hit);
     d.Operation("Ping", &EventProbe::Ping);
     d.Operation("Say", &EventProbe::Say);
@@ -367,6 +369,9 @@ TEST(AnimatorControllerFile, BadNamesAndNumbersAreLoadErrorsAtTheirJsonPath) {
       {"bad/event_after_end.json", "/states/0/events/0/time", "from 0 to the state's length"},
       {"bad/unknown_mode.json", "/transitions/0/conditions/0/mode", "atLeast"},
       {"bad/state_on_unknown_layer.json", "/states/1/layer", "no layer named \"Arms\""},
+      // Nothing leads out of a clip that has ended unless the game clears "jump" (a leap that stalls).
+      {"bad/stands_on_last_frame.json", "/states/1", "state \"Leap\" does not loop"},
+      {"bad/exit_time_after_clip_end.json", "/transitions/0/exitTime", "is never reached"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -380,6 +385,24 @@ TEST(AnimatorControllerFile, BadNamesAndNumbersAreLoadErrorsAtTheirJsonPath) {
     EXPECT_EQ(error.jsonPath, c.jsonPath);
     EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
   }
+}
+
+// A transition that reads a parameter no component sets and no animation event sets never fires:
+// the template names its place in the controller. Parameters the probe declares, and a trigger an
+// animation event sets, pass.
+TEST(AnimatorControllerFile, TemplateChecksThatSomethingSetsEveryParameterATransitionReads) {
+  World world;
+  world.assets().SetRoot(kFixtures);
+  Diagnostics diagnostics;
+  EXPECT_EQ(world.assets().LoadTemplate("bad/nothing_sets_throw.json", diagnostics), nullptr);
+  ASSERT_EQ(diagnostics.errors().size(), 1u) << diagnostics.ToString();
+  const Diagnostic& error = diagnostics.errors()[0];
+  EXPECT_EQ(error.file, "bad/nothing_sets_throw.json");
+  EXPECT_EQ(error.jsonPath, "/root/components/0/controller");
+  EXPECT_NE(error.message.find("bad/grab_throw.json: /transitions/1/conditions/0/parameter"),
+            std::string::npos)
+      << error.message;
+  EXPECT_NE(error.message.find("reads \"throw\""), std::string::npos) << error.message;
 }
 
 TEST(AnimatorControllerFile, TemplateChecksEventOperationsAndBonePaths) {
