@@ -36,8 +36,9 @@ bool BuildScene(World& world, int creatures, std::vector<const Transform*>& draw
     }
   }
   for (int i = 0; i < creatures; ++i) {
+    const int row = i / 20;  // rows of 20, 4 units apart
     SceneObject& creature = world.Instantiate(*loaded[static_cast<size_t>(i) % loaded.size()],
-                                              Vec3(i % 20 * 4.0f, 0, i / 20 * 4.0f), IdentityRotation());
+                                              Vec3(i % 20 * 4.0f, 0, row * 4.0f), IdentityRotation());
     // Only the animator runs: the poses, not the AI, are what is measured.
     for (const auto& component : creature.components())
       if (component.get() != &creature.transform() && !dynamic_cast<Animator*>(component.get()))
@@ -49,7 +50,8 @@ bool BuildScene(World& world, int creatures, std::vector<const Transform*>& draw
   int meshes = static_cast<int>(world.FindObjectsOfType<MeshRenderer>().size());
   for (int i = 0; meshes < 4000; ++i, ++meshes) {
     SceneObject& rock = world.CreateObject("Rock");
-    rock.transform().SetPosition(Vec3(i % 64 * 3.0f, 0, i / 64 * 3.0f));
+    const int row = i / 64;  // rows of 64, 3 units apart
+    rock.transform().SetPosition(Vec3(i % 64 * 3.0f, 0, row * 3.0f));
     rock.AddComponent<MeshRenderer>();
   }
   world.Run(1, 1.0f / 60);

@@ -74,6 +74,7 @@ void BM_Raycast(benchmark::State& state) {
   Yard yard(static_cast<int>(state.range(0)));
   RandomSource random(5);
   std::vector<std::pair<Vec3, Vec3>> rays;
+  rays.reserve(256);
   for (int i = 0; i < 256; ++i)
     rays.push_back({Vec3(random.Range(-14.0f, 14.0f), 1.0f, random.Range(-14.0f, 14.0f)),
                     Vec3(random.Range(-1.0f, 1.0f), random.Range(-0.2f, 0.0f), random.Range(-1.0f, 1.0f))});

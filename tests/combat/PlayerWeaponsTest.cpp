@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -117,7 +118,7 @@ struct Armoury {
     for (int i = 0; i < count; ++i)
       world.Step(kFrame);
   }
-  void Seconds(float seconds) { Frames(static_cast<int>(seconds / kFrame + 0.5f)); }
+  void Seconds(float seconds) { Frames(static_cast<int>(std::lround(seconds / kFrame))); }
   // Past the 2 s input delay and the start switch's lock.
   void PastInputDelay() {
     float left = 2.2f - world.time().timeSinceLevelLoad();
@@ -603,7 +604,8 @@ TEST(PlayerWeapons, OffhandThrowWithNoGrenadeInHandPullsNothing) {
 
 TEST(PlayerWeapons, WeaponAudioPausesWithTheGameAndResumes) {
   Armoury a;
-  a.weaponAudio->clip = std::make_shared<AudioClip>("hum", std::vector<float>(44100 * 4, 0.1f), 44100);
+  a.weaponAudio->clip =
+      std::make_shared<AudioClip>("hum", std::vector<float>(size_t{44100} * 4, 0.1f), 44100);
   a.weaponAudio->loop = true;
   a.weaponAudio->Play();
   a.Frames(2);

@@ -60,8 +60,9 @@ class GameWindowTest : public testing::Test {
           std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" env -u SDL_VIDEODRIVER "
                       "ASAN_OPTIONS=detect_leaks=0 ")}) {
       std::filesystem::remove(png);
-      log_ += "$ " + prefix + kBinary + args + "\n";
-      const ProgramRun run = Execute(prefix + kBinary + args);
+      const std::string command = std::string(prefix).append(kBinary).append(args);
+      log_ += "$ " + command + "\n";
+      const ProgramRun run = Execute(command);
       log_ += run.output;
       if (run.exitCode != 0 || !std::filesystem::exists(png)) continue;
       if (!shot_.Load(png)) continue;

@@ -126,7 +126,7 @@ TEST(SkyGrid, LeavesOutOnlyCellsThatShowNothingButHazeOrGround) {
     std::vector<Vec3> rays;
     for (int j = 0; j <= kRows; ++j)
       for (int i = 0; i <= kColumns; ++i) {
-        const SkyVertex& v = grid.vertices[static_cast<size_t>(j * (kColumns + 1) + i)];
+        const SkyVertex& v = grid.vertices[static_cast<size_t>(j) * (kColumns + 1) + i];
         const Vec2 ndc{-1 + 2.0f * i / kColumns, -1 + 2.0f * j / kRows};
         ASSERT_LT(glm::length(v.position - ndc), 1e-5f);
         rays.push_back(camera.Ray(ndc));
@@ -148,7 +148,7 @@ TEST(SkyGrid, LeavesOutOnlyCellsThatShowNothingButHazeOrGround) {
     int hiddenCells = 0, glowCells = 0;
     for (int j = 0; j < kRows; ++j)
       for (int i = 0; i < kColumns; ++i) {
-        const size_t a = static_cast<size_t>(j * (kColumns + 1) + i);
+        const size_t a = static_cast<size_t>(j) * (kColumns + 1) + i;
         const size_t corners[] = {a, a + 1, a + kColumns + 1, a + kColumns + 2};
         float highest = -1, nearestSun = -1;
         bool allHaze = true, allFaint = true;  // within half a colour step of the haze; well within

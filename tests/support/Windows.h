@@ -14,6 +14,8 @@ inline bool WindowsRequired() {
 }  // namespace wf::test
 
 // Skips the test with `message` (stream items), or fails it with it where windows are required.
+// `message` stays unparenthesised: it is a chain of << items, not one value.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define WF_SKIP_WITHOUT_WINDOW(message) \
   do {                                  \
     if (::wf::test::WindowsRequired())  \
@@ -21,3 +23,4 @@ inline bool WindowsRequired() {
     else                                \
       GTEST_SKIP() << message;          \
   } while (false)
+// NOLINTEND(bugprone-macro-parentheses)

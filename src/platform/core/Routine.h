@@ -2,7 +2,7 @@
 //
 //   Routine Flash() {
 //     image->color.a = 1;
-//     co_await Wait(0.5f);        // game seconds; does not advance while the time scale is 0
+//     co_await Wait{0.5f};        // game seconds; does not advance while the time scale is 0
 //     image->color.a = 0;
 //   }
 //   StartRoutine(Flash(), "Flash");

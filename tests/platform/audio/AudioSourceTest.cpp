@@ -266,7 +266,7 @@ TEST_F(AudioFixture, VoicesCarryGainPitchAndPlacementToTheOutput) {
 }
 
 fs::path WriteScene(const std::string& file, const std::string& text) {
-  const fs::path dir = fs::temp_directory_path() / ("wf_audio_scene_" + std::to_string(getpid()));
+  fs::path dir = fs::temp_directory_path() / ("wf_audio_scene_" + std::to_string(getpid()));
   fs::create_directories(dir);
   std::ofstream(dir / file) << text;
   return dir;

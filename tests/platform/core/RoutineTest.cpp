@@ -12,14 +12,14 @@ struct Stepper : Component {
 
   Routine Steps() {
     journal.push_back("first");
-    co_await Wait(1.0f);
+    co_await Wait{1.0f};
     journal.push_back("after 1s");
     co_await NextFrame();
     journal.push_back("next frame");
   }
   Routine Inner() {
     journal.push_back("inner start");
-    co_await Wait(0.5f);
+    co_await Wait{0.5f};
     journal.push_back("inner end");
   }
   Routine Outer() {
@@ -31,7 +31,7 @@ struct Stepper : Component {
   Routine Forever() {
     for (;;) {
       journal.push_back("tick");
-      co_await Wait(0.25f);
+      co_await Wait{0.25f};
     }
   }
 };
@@ -113,10 +113,10 @@ TEST_F(RoutineFixture, RoutineThatDestroysItsOwnObjectEndsCleanly) {
     int steps = 0;
     Routine Run() {
       ++steps;
-      co_await Wait(0.1f);
+      co_await Wait{0.1f};
       ++steps;
       world().Destroy(object());
-      co_await Wait(0.1f);
+      co_await Wait{0.1f};
       ++steps;  // never reached: the object is gone
     }
   };

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <utility>
 
 #include "platform/core/Asset.h"
 #include "platform/core/Scene.h"
@@ -52,7 +53,7 @@ class LoaderDoor : public Component {
   std::string said;
   float pushed = 0;
   void Open() { ++opened; }
-  void Say(std::string text) { said = text; }
+  void Say(std::string text) { said = std::move(text); }
   void Push(float amount) { pushed += amount; }
   void Awake() override { ++awakened; }
   static void Describe(Describer<LoaderDoor>& d) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -147,7 +148,7 @@ struct WeaponRig {
     for (int i = 0; i < count; ++i)
       world.Step(kFrame);
   }
-  void Seconds(float seconds) { Frames(static_cast<int>(seconds / kFrame + 0.5f)); }
+  void Seconds(float seconds) { Frames(static_cast<int>(std::lround(seconds / kFrame))); }
 };
 
 }  // namespace wf::test
