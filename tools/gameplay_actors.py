@@ -42,13 +42,13 @@ ANIMALS = {
     "deer": dict(attacker=False, health=60, reward=10, walk=1.8, run=5.2, detect=20, agent_radius=0.5),
     "rabbit": dict(attacker=False, health=25, reward=5, walk=1.0, run=5.0, detect=12, agent_radius=0.3),
 }
-# Mini gorillas come two or more at a time with a wave; the boss takes about 60 rifle hits (two full
-# loads of the starting ammunition is more than enough, one is not).
+# Mini gorillas come two or more at a time with a wave; the boss takes about 240 rifle hits, so its
+# fight lasts long enough for its leaps and grabs and needs more than the starting ammunition.
 # leap: apex of an air attack; leap_from: how close the air attack leap starts, which is also half the
 # length of a flight bound (minis bound 16 ahead at about 16 units/s).
 GORILLAS = {
     "mini": dict(health=250, reward=40, scale=0.75, run=6.5, leap=5.0, leap_from=8),
-    "boss": dict(health=1500, reward=500, scale=1.35, run=7.0, leap=7.0, leap_from=14),
+    "boss": dict(health=6000, reward=500, scale=1.35, run=7.0, leap=7.0, leap_from=14),
 }
 PATROL_AREA = [60, 60]  # half-sizes: the open ground between the clearing and the ridge forest
 
@@ -323,11 +323,12 @@ def gorilla_object(name, g, schedule, attack_player, extra_health=None, main_bos
                         {"bone": "RightUpperArm", "path": "Right Arm"},
                         {"bone": "RightHand", "path": "Right Arm/Fist"},
                         {"bone": "LeftUpperLeg", "path": "Left Leg"}, {"bone": "RightUpperLeg", "path": "Right Leg"}]},
-             # The ground ray reaches a little below the feet, so any real leap leaves it and its landing
+             # Blows start within the reach of the attack box (Strike 1.0 ahead, 0.9 deep), so a soldier
+             # at the threshold is still hit. The ground ray reaches a little below the feet, so any real leap leaves it and its landing
              # is where the feet touch down; the obstacle ray (0.7 of it) still reaches past the body.
              {"type": "GorillaAI", "isMainBoss": main_boss, "runSpeed": g["run"], "jumpHeight": 2.5,
               "airAttackJumpHeight": g["leap"], "minDistanceFromTargetToJump": g["leap_from"],
-              "minDistanceFromTargetToAttack": round(2.2 * s, 2), "lookAtSmoothness": 0.4,
+              "minDistanceFromTargetToAttack": round(1.7 * s, 2), "lookAtSmoothness": 0.4,
               "detectableLayers": [0], "detectionRange": round(0.5 + 0.7 * s, 2), "radius": 8 * s,
               "force": 10 * s,
               "detectionArea": [round(0.8 * s, 2), round(1.0 * s, 2), round(0.9 * s, 2)],

@@ -10,6 +10,7 @@
 
 #include "creatures/AIHealthManager.h"
 #include "creatures/AnimalAI.h"
+#include "creatures/GorillaAI.h"
 #include "level/LevelManager.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
@@ -62,6 +63,8 @@ struct Tracked {
   bool alive = false;    // alive and active: a target, and a kill when it stops being one
   bool isAlive = false;  // the health's flag alone: its turning false is the creature's death
   int body = -1;         // index in Impl::bodies once dead
+  int gorilla = -1;      // index in BotSummary::gorillas for a gorilla
+  Ref<GorillaAI> gorillaAI;
 };
 
 // A creature that died during the run.
@@ -145,9 +148,24 @@ struct BotPlayer::Impl {
       t.templateName = TemplateName(receiver->transform().root().object());
       t.isAlive = Alive(*receiver);
       t.alive = t.isAlive;
+      if (GorillaAI* gorilla = receiver->transform().root().object().GetComponent<GorillaAI>()) {
+        t.gorillaAI = Ref<GorillaAI>(gorilla);
+        t.gorilla = static_cast<int>(summary.gorillas.size());
+        summary.gorillas.push_back({gorilla->object().name(), gorilla->isMainBoss});
+      }
       tracked.push_back(std::move(t));
     }
     WatchBodies(now);
+    // The gorilla's own counts; a destroyed gorilla keeps the last ones read.
+    for (const Tracked& t : tracked)
+      if (const GorillaAI* gorilla = t.gorillaAI.Get()) {
+        BotGorilla& g = summary.gorillas[t.gorilla];
+        g.leaps = gorilla->leaps;
+        g.landings = gorilla->landings;
+        g.bounds = gorilla->bounds;
+        g.grabs = gorilla->grabs;
+        g.throws = gorilla->throws;
+      }
     int living = 0;
     for (const Tracked& t : tracked)
       living += t.alive ? 1 : 0;
@@ -455,6 +473,15 @@ std::string BotSummary::ToJson() const {
   Json kills = Json::object();
   for (const auto& [name, count] : killsByTemplate)
     kills[name] = count;
+  Json gorillaList = Json::array();
+  for (const BotGorilla& g : gorillas)
+    gorillaList.push_back({{"name", g.name},
+                           {"boss", g.boss},
+                           {"leaps", g.leaps},
+                           {"landings", g.landings},
+                           {"bounds", g.bounds},
+                           {"grabs", g.grabs},
+                           {"throws", g.throws}});
   Json j{{"levelsReached", levelsReached},
          {"kills", kills},
          {"killsTotal", this->kills},
@@ -478,7 +505,8 @@ std::string BotSummary::ToJson() const {
                {"lateRemovals", bodies.lateRemovals},
                {"removalDelay", bodies.removed > 0 ? Json{{"min", Rounded(bodies.removalDelayMin, 1e4)},
                                                           {"max", Rounded(bodies.removalDelayMax, 1e4)}}
-                                                   : Json(nullptr)}}}};
+                                                   : Json(nullptr)}}},
+         {"gorillas", gorillaList}};
   return j.dump();
 }
 
@@ -499,6 +527,9 @@ std::string BotSummary::ToText() const {
   if (bodies.removed > 0)
     out += fmt::format(" {:.2f} to {:.2f} s after death", bodies.removalDelayMin, bodies.removalDelayMax);
   out += fmt::format(", {} kept, {} waiting, {} late\n", bodies.kept, bodies.waiting, bodies.lateRemovals);
+  for (const BotGorilla& g : gorillas)
+    out += fmt::format("{}{}: {} leaps, {} landings, {} bounds, {} grabs, {} throws\n", g.name,
+                       g.boss ? " (boss)" : "", g.leaps, g.landings, g.bounds, g.grabs, g.throws);
   return out;
 }
 

@@ -62,6 +62,18 @@ struct BotBodies {
   double removalDelayMax = -1;
 };
 
+// What one gorilla's animations set off during the run, as the gorilla counts them (GorillaAI's
+// leaps, landings, bounds, grabs and throws), for every gorilla that came out.
+struct BotGorilla {
+  std::string name;  // the scene object's name
+  bool boss = false;
+  int leaps = 0;  // take-offs of air attacks and hops
+  int landings = 0;
+  int bounds = 0;  // take-offs while fleeing
+  int grabs = 0;   // NPCs seized
+  int throws = 0;
+};
+
 struct BotSummary {
   int levelsReached = 0;                       // highest level of the level loop seen
   std::map<std::string, int> killsByTemplate;  // creatures that went from alive to dead, by root name
@@ -78,10 +90,12 @@ struct BotSummary {
   double frameMsP99 = 0;
   double frameMsMax = 0;
   BotBodies bodies;
+  std::vector<BotGorilla> gorillas;  // in the order they came out
 
   int coinsEarned() const { return coinsAtEnd - coinsAtStart; }
   // One JSON object (no line break): every key above plus "coinsEarned"; "bodies" holds died, removed,
-  // kept, waiting, lateRemovals and "removalDelay": {"min", "max"} (null when none was removed).
+  // kept, waiting, lateRemovals and "removalDelay": {"min", "max"} (null when none was removed);
+  // "gorillas" is a list of {"name", "boss", "leaps", "landings", "bounds", "grabs", "throws"}.
   std::string ToJson() const;
   // Readable lines for a person, each ending in a line break.
   std::string ToText() const;

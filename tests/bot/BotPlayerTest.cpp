@@ -171,6 +171,35 @@ TEST(BotPlayer, PlaysTheGameplayLevelOnHardThroughSeveralLevelsAndEveryBodyGoesA
   EXPECT_EQ(bot["coinsEarned"], run.reads["LevelManager.reward"]);
 }
 
+// bot_hard_boss_fight.json: the full fight on Hard from the start, with the armed allies still about
+// (the level loop off). The summary reports what the boss's animations set off, as the boss counts it.
+TEST(BotPlayer, TheBossFightsSummaryCountsItsLeapsLandingsGrabsAndThrows) {
+  ScenarioRunner runner(WithBot());
+  ASSERT_TRUE(runner.LoadFile(kSimFixtures + "/bot_hard_boss_fight.json")) << runner.diagnostics().ToString();
+  std::ostringstream out, err;
+  ASSERT_EQ(runner.Run(out, err), kScenarioPassed) << out.str() << err.str();
+  std::map<std::string, Json> reads;
+  Json summary;
+  std::istringstream lines(out.str());
+  for (std::string line; std::getline(lines, line);) {
+    Json j = Json::parse(line);
+    if (j.contains("path")) reads[j["path"]] = j["value"];
+    if (j.contains("summary")) summary = j["summary"];
+  }
+  const Json& gorillas = summary["bot"]["gorillas"];
+  ASSERT_EQ(gorillas.size(), 1u) << gorillas.dump();
+  const Json& boss = gorillas[0];
+  EXPECT_EQ(boss["name"], "Gorilla Boss");
+  EXPECT_TRUE(boss["boss"].get<bool>());
+  EXPECT_GE(boss["leaps"].get<int>(), 2) << boss.dump();
+  EXPECT_GE(boss["landings"].get<int>(), boss["leaps"].get<int>() - 1)
+      << "every leap but one in flight lands";
+  EXPECT_GE(boss["grabs"].get<int>(), 1) << "an armed ally seized";
+  EXPECT_EQ(boss["throws"], boss["grabs"]) << "and thrown";
+  for (const char* count : {"leaps", "landings", "grabs", "throws"})
+    EXPECT_EQ(boss[count], reads[std::string("Gorilla Boss:GorillaAI.") + count]) << count;
+}
+
 TEST(BotPlayer, AccountsForEachBodyAsRemovedKeptWaitingOrLate) {
   // bot_bodies.json: four hares and nothing else. A dies with its removal asked for; B stays for good;
   // C's removal is never asked for although its flag reads true once it is dead, so it lingers; D dies
@@ -257,7 +286,7 @@ TEST(BotPlayer, SummaryHasEveryKeyAndReadableLines) {
   const Json& bot = j["summary"]["bot"];
   for (const char* key :
        {"levelsReached", "kills", "killsTotal", "coinsAtStart", "coinsAtEnd", "coinsEarned", "playerDied",
-        "playerDeathTime", "shots", "refills", "creaturesPeak", "frameMs", "bodies"})
+        "playerDeathTime", "shots", "refills", "creaturesPeak", "frameMs", "bodies", "gorillas"})
     EXPECT_TRUE(bot.contains(key)) << key << " missing from " << bot.dump();
   for (const char* key : {"frames", "mean", "p99", "max"})
     EXPECT_TRUE(bot["frameMs"].contains(key)) << key;
