@@ -1,5 +1,7 @@
 #include "layers/LayerCheck.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -224,7 +226,7 @@ LayerMatrix LayerMatrix::Parse(const std::string& text, const std::string& name)
     ++number;
     const std::string line = Trim(raw.substr(0, raw.find('#')));
     if (line.empty()) continue;
-    const std::string where = name + " line " + std::to_string(number) + ": ";
+    const std::string where = fmt::format("{} line {}: ", name, number);
     // The right-hand side: folders above, @groups and "*".
     auto resolve = [&](const std::string& items, std::set<std::string>& out) {
       for (const std::string& item : Words(items)) {
@@ -233,12 +235,12 @@ LayerMatrix LayerMatrix::Parse(const std::string& text, const std::string& name)
         } else if (item[0] == '@') {
           auto group = m.groups_.find(item.substr(1));
           if (group == m.groups_.end())
-            m.errors_.push_back(where + "no group " + item + " is defined above");
+            m.errors_.push_back(fmt::format("{}no group {} is defined above", where, item));
           else
             out.insert(group->second.begin(), group->second.end());
         } else if (!above.count(item)) {
-          m.errors_.push_back(where + "'" + item +
-                              "' has no line above; a folder may include only folders listed above it");
+          m.errors_.push_back(fmt::format(
+              "{}'{}' has no line above; a folder may include only folders listed above it", where, item));
         } else {
           out.insert(item);
         }
@@ -265,7 +267,7 @@ LayerMatrix LayerMatrix::Parse(const std::string& text, const std::string& name)
     entry.text = line;
     entry.number = number;
     if (above.count(entry.folder)) {
-      m.errors_.push_back(where + "'" + entry.folder + "' has a line already");
+      m.errors_.push_back(fmt::format("{}'{}' has a line already", where, entry.folder));
       continue;
     }
     resolve(line.substr(colon + 1), entry.sees);
@@ -296,7 +298,7 @@ bool LayerMatrix::Allows(const std::string& from, const std::string& to) const {
 std::string FolderOf(const std::string& path) {
   const auto slash = path.find('/');
   if (slash == std::string::npos) return "";
-  const std::string first = path.substr(0, slash);
+  std::string first = path.substr(0, slash);
   if (first != "platform") return first;
   const auto second = path.find('/', slash + 1);
   return second == std::string::npos ? "" : path.substr(0, second);
@@ -312,14 +314,15 @@ std::vector<std::string> CheckIncludes(const fs::path& src, const LayerMatrix& m
     const std::string path = Relative(file, src);
     const std::string from = FolderOf(path);
     if (from.empty()) {
-      findings.push_back("src/" + path + ": lies in no folder of src/; put it in the folder of its layer");
+      findings.push_back(
+          fmt::format("src/{}: lies in no folder of src/; put it in the folder of its layer", path));
       continue;
     }
     const LayerMatrix::Line* line = matrix.Find(from);
     if (!line) {
       if (unplaced.insert(from).second)
-        findings.push_back("src/" + from + "/ has no line in " + matrix.name() +
-                           ": give it one, below the folders it includes");
+        findings.push_back(fmt::format(
+            "src/{}/ has no line in {}: give it one, below the folders it includes", from, matrix.name()));
       continue;
     }
     std::istringstream in(ReadFile(file));
@@ -329,8 +332,7 @@ std::vector<std::string> CheckIncludes(const fs::path& src, const LayerMatrix& m
       std::smatch match;
       if (!std::regex_search(text, match, kInclude)) continue;
       const std::string included = match[1].str();
-      const std::string where =
-          "src/" + path + ":" + std::to_string(number) + ": #include \"" + included + "\": ";
+      const std::string where = fmt::format("src/{}:{}: #include \"{}\": ", path, number, included);
       if (!fs::is_regular_file(src / included)) {
         findings.push_back(where +
                            "names no file of src/ (write includes from src/, as \"platform/core/World.h\")");
@@ -338,8 +340,8 @@ std::vector<std::string> CheckIncludes(const fs::path& src, const LayerMatrix& m
       }
       const std::string to = FolderOf(included);
       if (!matrix.Allows(from, to))
-        findings.push_back(where + from + " -> " + to + " is not an arrow of " + matrix.name() + " (line " +
-                           std::to_string(line->number) + ": \"" + line->text + "\")");
+        findings.push_back(fmt::format("{}{} -> {} is not an arrow of {} (line {}: \"{}\")", where, from, to,
+                                       matrix.name(), line->number, line->text));
     }
   }
   return findings;
@@ -367,11 +369,11 @@ std::vector<std::string> CheckLinks(const std::string& layerTable, const fs::pat
       const std::string folder = dir.rfind("src/", 0) == 0 ? dir.substr(4) : dir;
       layer.folders.push_back(folder);
       if (!owner.emplace(folder, name).second)
-        findings.push_back("src/" + folder + "/ is built by two CMake layers, " + owner[folder] + " and " +
-                           name);
+        findings.push_back(
+            fmt::format("src/{}/ is built by two CMake layers, {} and {}", folder, owner[folder], name));
       if (!matrix.Find(folder))
-        findings.push_back("CMake layer " + name + " builds src/" + folder + "/, which has no line in " +
-                           matrix.name());
+        findings.push_back(fmt::format("CMake layer {} builds src/{}/, which has no line in {}", name, folder,
+                                       matrix.name()));
     }
     layer.deps = Words(line.substr(bar + 1));
   }
@@ -383,7 +385,8 @@ std::vector<std::string> CheckLinks(const std::string& layerTable, const fs::pat
     folders.insert(FolderOf(Relative(file, src)));
   for (const std::string& folder : folders)
     if (!folder.empty() && !owner.count(folder) && !fs::exists(src / folder / "CMakeLists.txt"))
-      findings.push_back("src/" + folder + "/ holds sources but no CMake layer builds it (wf_layer DIR)");
+      findings.push_back(
+          fmt::format("src/{}/ holds sources but no CMake layer builds it (wf_layer DIR)", folder));
 
   auto closure = [&](const std::string& start) {
     std::set<std::string> seen;
@@ -401,7 +404,7 @@ std::vector<std::string> CheckLinks(const std::string& layerTable, const fs::pat
     for (const std::string& dep : layer.deps) {
       auto found = layers.find(dep);
       if (found == layers.end()) {
-        findings.push_back("CMake layer " + name + " links " + dep + ", which is no layer");
+        findings.push_back(fmt::format("CMake layer {} links {}, which is no layer", name, dep));
         continue;
       }
       bool used = false;
@@ -410,8 +413,9 @@ std::vector<std::string> CheckLinks(const std::string& layerTable, const fs::pat
           used = used || matrix.Allows(from, to);
       if (!used) {
         std::set<std::string> theirs(found->second.folders.begin(), found->second.folders.end());
-        findings.push_back("CMake layer " + name + " links " + dep + " (" + Join(theirs) + "), but " +
-                           matrix.name() + " lets none of its folders include those");
+        findings.push_back(
+            fmt::format("CMake layer {} links {} ({}), but {} lets none of its folders include those", name,
+                        dep, Join(theirs), matrix.name()));
       }
     }
     // What its folders may include, the layer links.
@@ -422,9 +426,11 @@ std::vector<std::string> CheckLinks(const std::string& layerTable, const fs::pat
       for (const std::string& to : line->sees) {
         auto to_owner = owner.find(to);
         if (to_owner == owner.end() || to_owner->second == name || linked.count(to_owner->second)) continue;
-        findings.push_back(matrix.name() + " lets " + from + " include " + to + ", but CMake layer " + name +
-                           " does not link " + to_owner->second +
-                           ": add it to the layer's DEPS or take it off the line");
+        findings.push_back(
+            fmt::format("{} lets {} include {}, but CMake layer {} does not link {}: add it to the layer's "
+                        "DEPS or take it "
+                        "off the line",
+                        matrix.name(), from, to, name, to_owner->second));
       }
     }
   }
@@ -461,20 +467,21 @@ std::vector<std::string> CheckNoGameNames(const fs::path& src, const std::string
   static const std::regex kFieldPath(R"([A-Za-z_]\w*(\.[A-Za-z_]\w*)*)");
   std::vector<std::string> findings;
   for (const fs::path& file : SourcesUnder(src / folder)) {
-    const std::string path = "src/" + Relative(file, src);
+    const std::string path = fmt::format("src/{}", Relative(file, src));
     for (const Token& token : Tokenize(ReadFile(file))) {
-      const std::string where = path + ":" + std::to_string(token.line) + ": ";
+      const std::string where = fmt::format("{}:{}: ", path, token.line);
       if (token.kind == Token::kIdentifier && names.types.count(token.text)) {
-        findings.push_back(where + "names the game type " + token.text +
-                           "; reach the game through a seam declared on this side");
+        findings.push_back(
+            fmt::format("{}names the game type {}; reach the game through a seam declared on this side",
+                        where, token.text));
       } else if (token.kind == Token::kString) {
         const std::string& s = token.text;
         for (auto it = std::sregex_iterator(s.begin(), s.end(), kWord); it != std::sregex_iterator(); ++it) {
           const std::string word = it->str();
           if (names.types.count(word))
-            findings.push_back(where + "the string \"" + s + "\" names the game type " + word);
+            findings.push_back(fmt::format("{}the string \"{}\" names the game type {}", where, s, word));
           else if (names.members.count(word) && std::regex_match(s, kFieldPath))
-            findings.push_back(where + "the string \"" + s + "\" names the game field " + word);
+            findings.push_back(fmt::format("{}the string \"{}\" names the game field {}", where, s, word));
         }
       }
     }

@@ -66,8 +66,7 @@ Step ParseStep(const Json& j, size_t index) {
   const Json& body = j.at(action);
   if (action == "call" || action == "set") {
     if (!body.is_string())
-      throw StepError(actionWhere,
-                      "expected a path string such as \"Animator.Play\", got " + Describe(body));
+      throw StepError(actionWhere, "expected a path string such as \"Animator.Play\", got " + Describe(body));
     step.path = ParsePath(body.get<std::string>(), actionWhere);
     if (action == "call") {
       step.action = Action::Call;
