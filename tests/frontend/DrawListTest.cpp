@@ -1,0 +1,136 @@
+// The draw list on a small World with no GL context: what lies outside the view is culled, round
+// shapes get the level of detail their size on screen needs (the smallest become outlines, kept apart
+// from the instanced draws), and the rest are batched by mesh and local lights: opaque batches front to
+// back, see-through draws back to front.
+#include "frontend/DrawList.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/CreaturePoser.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Transform.h"
+#include "platform/core/World.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
+
+namespace wf {
+namespace {
+
+constexpr int kWidth = 960, kHeight = 540;
+
+// A world whose main camera stands at the origin looking along +Z (60 degrees, far plane at 600).
+struct Scene {
+  World world;
+  CreaturePoser poser;
+  DrawList list;
+
+  Scene() {
+    world.MakeCurrent();
+    SceneObject& eye = world.CreateObject("Main Camera");
+    eye.SetTag("MainCamera");
+    eye.AddComponent<Camera>();
+  }
+  MeshRenderer& Shape(MeshShape shape, Vec3 position, Color color = {0.8f, 0.8f, 0.8f, 1}) {
+    SceneObject& o = world.CreateObject("Shape");
+    o.transform().SetPosition(position);
+    MeshRenderer& renderer = o.AddComponent<MeshRenderer>();
+    renderer.shape = shape;
+    renderer.color = color;
+    return renderer;
+  }
+  void Build() {
+    const View view = ViewOf(world);
+    const Mat4 viewProjection = ViewProjectionOf(view, kWidth, kHeight);
+    const SceneLights lights = GatherLights(world);
+    list.Build(world, poser, MakeDrawView(view, viewProjection, kHeight, lights.locals));
+  }
+};
+
+float DepthOf(const Instance& instance) {
+  return instance.model[14];  // the model matrix's translation along Z
+}
+
+TEST(DrawList, CullsWhatLiesOutsideTheViewAndPicksTheDetailBySizeOnScreen) {
+  struct Case {
+    const char* name;
+    MeshShape shape;
+    Vec3 position;
+    std::vector<int> meshes;  // of the primitives drawn, in the list's order (by mesh)
+  };
+  // A unit sphere looks 234 px across at 1 unit: full detail near, coarser with distance.
+  const Case cases[] = {
+      {"near sphere", MeshShape::Sphere, {0, 0, 5}, {kSphere}},
+      {"sphere a little away", MeshShape::Sphere, {0, 0, 15}, {kSphereMedium}},
+      {"far sphere", MeshShape::Sphere, {0, 0, 25}, {kSphereLow}},
+      {"sphere in the distance", MeshShape::Sphere, {0, 0, 50}, {kSphereTiny}},
+      {"box behind the eye", MeshShape::Box, {0, 0, -5}, {}},
+      {"box beyond the far plane", MeshShape::Box, {0, 0, 700}, {}},
+      {"box far off to the side", MeshShape::Box, {40, 0, 10}, {}},
+      {"box poking in at the left edge", MeshShape::Box, {-10.7f, 0, 10}, {kBox}},
+      {"capsule: a cylinder and two caps", MeshShape::Capsule, {0, 0, 5}, {kSphere, kSphere, kCylinder}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    MeshRenderer& shape = scene.Shape(c.shape, c.position);
+    if (c.shape == MeshShape::Capsule) shape.size = {1, 3, 1};
+    scene.Build();
+    EXPECT_EQ(scene.list.meshes, 1);
+    std::vector<int> meshes;
+    for (const MeshDraw& draw : scene.list.draws)
+      meshes.push_back(draw.mesh);
+    EXPECT_EQ(meshes, c.meshes);
+    EXPECT_EQ(scene.list.culled, c.meshes.empty() ? 1 : 0);
+  }
+}
+
+TEST(DrawList, BatchesOpaqueDrawsFrontToBackAndSeeThroughOnesBackToFront) {
+  Scene scene;
+  for (float z : {10.0f, 5.0f, 20.0f})
+    scene.Shape(MeshShape::Box, {0, 0, z});
+  for (float z : {8.0f, 12.0f})
+    scene.Shape(MeshShape::Box, {1, 0, z}, {0.2f, 0.4f, 1, 0.5f});
+  for (float x : {-2.0f, 2.0f})
+    scene.Shape(MeshShape::Sphere, {x, 0, 80});  // outlines
+  // A lamp that reaches only the box at 20: it needs the program with local lights, a batch of its own.
+  SceneObject& lamp = scene.world.CreateObject("Lamp");
+  lamp.transform().SetPosition({0, 0, 21});
+  Light& light = lamp.AddComponent<Light>();
+  light.type = LightType::Point;
+  light.range = 2;
+  scene.Build();
+  const DrawList& list = scene.list;
+
+  ASSERT_EQ(list.opaqueBatches.size(), 2u);
+  const DrawBatch& unlit = list.opaqueBatches[0];
+  EXPECT_EQ(unlit.mesh, kBox);
+  EXPECT_EQ(unlit.lights, 0);
+  ASSERT_EQ(unlit.count, 2);
+  EXPECT_FLOAT_EQ(DepthOf(list.instances[unlit.first]), 5);
+  EXPECT_FLOAT_EQ(DepthOf(list.instances[unlit.first + 1]), 10);
+  const DrawBatch& lit = list.opaqueBatches[1];
+  EXPECT_EQ(lit.lights, 1);
+  ASSERT_EQ(lit.count, 1);
+  EXPECT_FLOAT_EQ(DepthOf(list.instances[lit.first]), 20);
+
+  ASSERT_EQ(list.transparentBatches.size(), 1u);
+  const DrawBatch& glass = list.transparentBatches[0];
+  ASSERT_EQ(glass.count, 2);
+  EXPECT_FLOAT_EQ(DepthOf(list.instances[glass.first]), 12);
+  EXPECT_FLOAT_EQ(DepthOf(list.instances[glass.first + 1]), 8);
+  EXPECT_FLOAT_EQ(list.instances[glass.first].color[3], 0.5f);
+
+  // The outlines are drawn as one mesh of their own, not as instances.
+  ASSERT_EQ(list.outlinesEnd - list.outlinesBegin, 2u);
+  for (size_t i = list.outlinesBegin; i < list.outlinesEnd; ++i)
+    EXPECT_EQ(list.draws[i].mesh, kSphereTiny);
+  EXPECT_EQ(list.instances.size(), 5u);
+  EXPECT_EQ(list.draws.size(), 7u);
+}
+
+}  // namespace
+}  // namespace wf
