@@ -19,7 +19,6 @@
 #include "platform/app/ApplicationSystem.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/OpenAlAudioOutput.h"
-#include "platform/core/Asset.h"
 #include "platform/core/FrameDriver.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
