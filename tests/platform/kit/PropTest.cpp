@@ -231,5 +231,67 @@ TEST_F(PropWorld, ALandMineGoesOffWhenABodyLandsOnIt) {
   EXPECT_GT(massZ / mass, 2.3f) << "thrown away from the mine";
 }
 
+// Barrels and mines go off the same way: the blast, the effect where they stood, onExplode once, the
+// object gone; and only once, however often they are told to.
+TEST_F(PropWorld, AnExplosiveGoesOffOnceWithItsEffectItsEventAndItsBang) {
+  struct Case {
+    const char* name;
+    std::function<Damageable&(SceneObject&)> add;
+  };
+  const Case cases[] = {
+      {"barrel", [](SceneObject& o) -> Damageable& { return o.AddComponent<ExplosiveProp>(); }},
+      {"mine", [](SceneObject& o) -> Damageable& { return o.AddComponent<LandMine>(); }},
+  };
+  Diagnostics diagnostics;
+  std::shared_ptr<Template> effect = world.assets().LoadTemplate(
+      std::string(WF_SOURCE_DIR) + "/tests/fixtures/kit/npc_crate_pieces.json", diagnostics);
+  ASSERT_TRUE(effect) << diagnostics.ToString();
+  Ground();
+  float x = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    x += 20;  // out of each other's reach
+    SceneObject& o = world.CreateObject(c.name);
+    o.transform().SetPosition({x, 0.5f, 0});
+    auto& trigger = o.AddComponent<BoxCollider>();
+    trigger.size = {0.8f, 1, 0.8f};
+    trigger.isTrigger = true;
+    Damageable& explosive = c.add(o);
+    Crate("Near", {x + 2, 0.5f, 0});
+    int events = 0;
+    auto explode = [&] {
+      if (auto* barrel = dynamic_cast<ExplosiveProp*>(&explosive)) {
+        barrel->explosionTemplate = effect;
+        barrel->onExplode.AddListener([&] { ++events; });
+        barrel->Explode();
+        barrel->Explode();
+        return barrel->lastBlast();
+      }
+      auto& mine = static_cast<LandMine&>(explosive);
+      mine.explosionTemplate = effect;
+      mine.onExplode.AddListener([&] { ++events; });
+      mine.Explode();
+      mine.Explode();
+      return mine.lastBlast();
+    };
+    Run(0.2f);
+    const ExplosionResult blast = explode();
+    EXPECT_EQ(events, 1);
+    EXPECT_FALSE(o.activeSelf());
+    EXPECT_EQ(blast.bodiesPushed, 1);
+    std::vector<SceneObject*> effects;
+    for (SceneObject* root : world.RootObjects())
+      if (root->name() == "CratePieces") effects.push_back(root);
+    ASSERT_EQ(effects.size(), 1u) << "one effect, however often it was told to explode";
+    EXPECT_EQ(effects[0]->transform().position(), Vec3(x, 0.5f, 0));
+    SceneObject* bang = world.Find("ExplosionSound");
+    ASSERT_NE(bang, nullptr);
+    EXPECT_EQ(bang->transform().position(), Vec3(x, 0.5f, 0));
+    // The next case counts its own effect and bang.
+    world.DestroyImmediate(*effects[0]);
+    world.DestroyImmediate(*bang);
+  }
+}
+
 }  // namespace
 }  // namespace wf::test
