@@ -231,6 +231,29 @@ TEST_F(GorillaFight, TheBossHoldsASeizedSoldierByTheLegInItsHandUntilItsThrow) {
   EXPECT_EQ(boss_->throws, 1);
 }
 
+// The bundled full-fight schedule with the armed allies about: the boss goes through every entry
+// against them (a strike until one dies, an air attack, a grab and throw), then against the player,
+// and no state holds it for good.
+TEST_F(GorillaFight, TheFullFightScheduleComesRoundWithTheAlliesAboutAndAfterThem) {
+  world_.Find("Level Start")->SetActive(false);  // no waves: only the boss fights the allies
+  StartBossFight(level_->gorillaFullFightStateData);
+  std::vector<Span> spans;
+  Follow(*boss_, 120, spans);
+  std::vector<States> seen;
+  for (size_t i = 0; i + 1 < spans.size(); ++i) {
+    seen.push_back(spans[i].state);
+    EXPECT_LT(spans[i].end - spans[i].start, 25)
+        << "state " << static_cast<int>(spans[i].state) << " from " << spans[i].start << " s holds on";
+  }
+  for (States state : {States::Idle, States::Attacking, States::AirAttack, States::GrabThrowNpc})
+    EXPECT_NE(std::find(seen.begin(), seen.end(), state), seen.end()) << static_cast<int>(state);
+  EXPECT_GE(spans.size(), 10u) << "the schedule comes round";
+  EXPECT_GE(boss_->leaps, 2);
+  EXPECT_GE(boss_->landings, boss_->leaps - 1);
+  EXPECT_GE(boss_->grabs, 1);
+  EXPECT_EQ(boss_->throws, boss_->grabs);
+}
+
 // The boss's health bar: nothing shows while no boss is out; it comes out full and follows the hits.
 TEST_F(GorillaFight, TheBossHealthBarShowsOnlyOnceTheBossIsOutAndStartsFull) {
   GameplayUI* ui = world_.FindObjectOfType<GameplayUI>();
