@@ -8,6 +8,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "combat/PlayerWeapons.h"
 #include "creatures/AIHealthManager.h"
 #include "creatures/AnimalAI.h"
 #include "creatures/GorillaAI.h"
@@ -18,6 +19,7 @@
 #include "platform/core/World.h"
 #include "platform/input/InputSystem.h"
 #include "platform/kit/AmmoBox.h"
+#include "platform/kit/ArmsPickup.h"
 #include "platform/kit/CreatureDamageReceiver.h"
 #include "platform/kit/PlayerAvatar.h"
 #include "platform/kit/WeaponItem.h"
@@ -95,7 +97,27 @@ struct BotPlayer::Impl {
   bool fireHeldLastFrame = false;
   bool useHeldLastFrame = false;
   int lastReserve = -1;  // the held weapon's reserve after the last frame, -1: none held
+  bool slotKeyHeldLastFrame = false;
+  bool grenadeSelectHeldLastFrame = false;
+  bool dropHeldLastFrame = false;
   Vec3 lastPosition{0};
+  // The inventory, when the scene has one.
+  Ref<PlayerWeapons> weapons;
+  double nextWeaponsSearch = 0;
+  float throwHoldLeft = 0;  // seconds the off-hand throw button stays down
+  double nextThrowAt = 0;   // game time before which no grenade is thrown
+  bool changeGrenadeType = false;
+  double nextChoiceAt = 0;  // game time of the next choice of weapon by range
+  Ref<Component> fetching;  // the pick-up being walked to
+  double fetchingSince = 0;
+  std::vector<Ref<Component>> unreachable;  // pick-ups given up on
+  struct SlotState {
+    bool carried = false;
+    int reserve = 0;
+    int shots = 0;
+  };
+  std::vector<SlotState> slotStates;
+  int lastSlot = -1;
   float stuckFor = 0;     // seconds walking forward without getting anywhere
   float sidestepFor = 0;  // seconds of sidestep left
   float sidestepSign = 1;
@@ -217,12 +239,103 @@ struct BotPlayer::Impl {
     return nullptr;
   }
 
+  PlayerWeapons* FindWeapons() {
+    if (weapons) return weapons.Get();
+    if (world.time().time < nextWeaponsSearch) return nullptr;
+    nextWeaponsSearch = world.time().time + 1.0;
+    PlayerWeapons* found = world.FindObjectOfType<PlayerWeapons>();
+    if (found) weapons = Ref<PlayerWeapons>(found);
+    return found;
+  }
+
+  static bool Usable(const WeaponItem* item) {
+    return item && item->isCarried && item->inSelectionCycle && !item->isGrenade && !item->isMelee &&
+           item->clipAmmo + item->reserveAmmo > 0;
+  }
+
+  // The weapon for a target at `distance`: a scope far off, pellets close in, else the automatic
+  // that deals most per second; the held one when nothing better is carried.
+  int ChooseSlot(const PlayerWeapons& inventory, float distance) const {
+    int best = -1;
+    float bestScore = -1;
+    for (int slot = 1; slot < inventory.WeaponSlotCount(); ++slot) {
+      const WeaponItem* item = inventory.WeaponInSlot(slot);
+      if (!Usable(item)) continue;
+      float perSecond = static_cast<float>(item->damage * std::max(1, item->raysPerShot)) / item->fireRate;
+      float score = perSecond * (item->automatic ? 1.0f : 0.6f);
+      if (distance > kLongRange)
+        score = item->aimFieldOfView > 0 ? 1e6f : score * (item->raysPerShot > 1 ? 0.1f : 1);
+      if (distance < kCloseRange && item->raysPerShot > 1) score = 1e6f;
+      if (distance >= kCloseRange && item->raysPerShot > 1) score *= 0.3f;  // pellets spread out
+      if (score > bestScore) {
+        best = slot;
+        bestScore = score;
+      }
+    }
+    return best;
+  }
+
+  // Living attackers within `radius` of `point`.
+  int AttackersNear(const Vec3& point, float radius) const {
+    int count = 0;
+    for (const Tracked& t : tracked) {
+      if (!t.alive || !t.receiver) continue;
+      SceneObject& root = t.receiver->transform().root().object();
+      if (root.activeInHierarchy() && !Prey(root) && Distance(root.transform().position(), point) < radius)
+        ++count;
+    }
+    return count;
+  }
+
+  // A weapon or grenade crate lying in the world that is worth the walk: a weapon not carried that
+  // still has cartridges, or grenades the inventory has room for.
+  ArmsPickup* NearestWorthwhilePickup(const PlayerWeapons& inventory, const Vec3& feet) {
+    ArmsPickup* nearest = nullptr;
+    float best = kPickupReach;
+    for (ArmsPickup* pickup : world.FindObjectsOfType<ArmsPickup>()) {
+      if (std::find(unreachable.begin(), unreachable.end(), Ref<Component>(pickup)) != unreachable.end())
+        continue;
+      const WeaponItem* item = inventory.WeaponInSlot(pickup->weaponNumber);
+      if (!item) continue;
+      // Full hands: taking another weapon would let go of one that is carried, which it would then
+      // walk back for.
+      if (!item->isCarried && item->countsTowardTotal && inventory.TotalWeapons() >= inventory.MaxWeapons())
+        continue;
+      bool worth = item->isCarried ? item->reserveAmmo < item->reserveAmmoMax && item->isGrenade
+                                   : item->clipAmmo + item->reserveAmmo > 0 || pickup->reserveAmmoGiven > 0;
+      if (!worth) continue;
+      const float d = Distance(pickup->transform().position(), feet);
+      if (d < best) {
+        nearest = pickup;
+        best = d;
+      }
+    }
+    return nearest;
+  }
+
+  static constexpr float kLongRange = 35;                // units: beyond it a scope is worth it
+  static constexpr float kCloseRange = 9;                // units: within it pellets are
+  static constexpr float kPickupReach = 45;              // units: how far it walks for a weapon lying about
+  static constexpr float kThrowMin = 6, kThrowMax = 20;  // units: where a grenade is thrown at a pack
+  static constexpr float kPackRadius = 8;                // units: attackers this near each other are a pack
+  static constexpr int kPackSize = 2;
+
   // --- Choosing and aiming, and the input it writes ----------------------------------------------
   void Drive() {
     InputSystem& input = world.GetSystem<InputSystem>();
     float moveX = 0, moveY = 0, lookX = 0, lookY = 0;
     bool fire = false, reload = false, sprint = false, next = false, use = false;
+    bool throwHeld = false, grenadeSelect = false, drop = false;
+    int slotKey = 0;  // 1..9: the number key pressed this frame
     auto write = [&] {
+      for (int n = 1; n <= 9; ++n)
+        input.SetScriptedValue(fmt::format("slot{}", n), slotKey == n ? 1.0f : 0.0f);
+      input.SetScriptedValue("throwHeld", throwHeld ? 1.0f : 0.0f);
+      input.SetScriptedValue("grenadeSelect", grenadeSelect ? 1.0f : 0.0f);
+      input.SetScriptedValue("drop", drop ? 1.0f : 0.0f);
+      slotKeyHeldLastFrame = slotKey != 0;
+      grenadeSelectHeldLastFrame = grenadeSelect;
+      dropHeldLastFrame = drop;
       input.SetScriptedValue("moveX", moveX);
       input.SetScriptedValue("moveY", moveY);
       input.SetScriptedValue("lookX", lookX);
@@ -299,14 +412,87 @@ struct BotPlayer::Impl {
     if (weapon && clipEmpty && weapon->reserveAmmo <= 0 && !weapon->isMelee)
       next = (world.time().frameCount % 2) == 0;
 
+    PlayerWeapons* inventory = FindWeapons();
+    const double now = world.time().time;
+    const bool attackerClose = target && !bestIsPrey && best < settings.ammoSafeRange;
+    if (inventory && (throwHoldLeft > 0 || inventory->pullGrenadeState)) {
+      // An off-hand throw under way: keep the view on the pack, a little above it for the arc, and
+      // let go once the grenade had time to come to hand.
+      if (target) {
+        const Vec3 to = AimPoint(*target) - eye;
+        const float flat = Length(Vec3(to.x, 0, to.z));
+        // The throw's arc: the elevation (radians) that carries a 14 m/s throw this far.
+        const float lift = 0.5f * std::asin(std::min(1.0f, 9.81f * flat / (14.0f * 14.0f)));
+        const Vec3 up =
+            Vec3(to.x, 0, to.z) * (std::cos(lift) / std::max(flat, 0.01f)) + Vec3(0, std::sin(lift), 0);
+        lookAt(eye + up * 10.0f);
+      }
+      throwHoldLeft -= dt;
+      throwHeld = throwHoldLeft > 0;
+      unstick();
+      return write();
+    }
+    if (inventory && !inventory->switching && !inventory->displayingGrenade) {
+      const WeaponItem* grenade = inventory->WeaponInSlot(inventory->grenadeWeapon);
+      // Both grenade types get used: after a throw, the next quiet moment changes the type.
+      // The press needs the weapon at rest (a firing weapon shuts the inventory's input).
+      if (changeGrenadeType && !attackerClose && !grenadeSelectHeldLastFrame && weapon && !weapon->isFiring) {
+        grenadeSelect = true;
+        changeGrenadeType = false;
+        return write();
+      } else if (target && !bestIsPrey && best > kThrowMin && best < kThrowMax && now >= nextThrowAt &&
+                 grenade && grenade->isCarried && grenade->reserveAmmo > 0 &&
+                 AttackersNear(target->transform().position(), kPackRadius) >= kPackSize) {
+        throwHoldLeft = 0.45f;
+        throwHeld = true;
+        nextThrowAt = now + 8.0;
+        changeGrenadeType = true;
+        return write();
+      } else if (weapon && weapon->canBeDropped && !weapon->isMelee &&
+                 weapon->clipAmmo + weapon->reserveAmmo <= 0 && inventory->currentWeapon != 0 &&
+                 !dropHeldLastFrame) {
+        drop = true;  // nothing left to shoot with it
+      } else if (target && now >= nextChoiceAt && !slotKeyHeldLastFrame) {
+        nextChoiceAt = now + 0.5;
+        int wanted = ChooseSlot(*inventory, best);
+        // An empty clip with an attacker close: another loaded weapon beats a reload.
+        if (clipEmpty && attackerClose)
+          for (int slot = 1; slot < inventory->WeaponSlotCount(); ++slot)
+            if (const WeaponItem* other = inventory->WeaponInSlot(slot);
+                slot != inventory->currentWeapon && Usable(other) && other->clipAmmo > 0) {
+              wanted = slot;
+              break;
+            }
+        if (wanted > 0 && wanted <= 9 && wanted != inventory->currentWeapon) slotKey = wanted;
+      }
+      // A weapon or grenades lying about, with nothing close: go and take them.
+      if (!attackerClose && !(target && !bestIsPrey && best < settings.engageRange)) {
+        if (!fetching || now - fetchingSince > 20) {
+          if (fetching) unreachable.push_back(fetching);
+          ArmsPickup* found = NearestWorthwhilePickup(*inventory, feet);
+          fetching = found ? Ref<Component>(found) : Ref<Component>();
+          fetchingSince = now;
+        }
+        if (Component* item = fetching.Get()) {
+          if (ArmsPickup* pickup = dynamic_cast<ArmsPickup*>(item);
+              pickup && NearestWorthwhilePickup(*inventory, feet)) {
+            FetchItem(*pickup, *avatar, feet, eye, forward, lookAt, moveY, sprint, use);
+            unstick();
+            return write();
+          }
+          fetching = Ref<Component>();
+        }
+      }
+    }
+
     // Low on spare cartridges: fetch more while no attacker is close, or at once with none left at all.
     if (weapon && !weapon->isMelee && !weapon->isGrenade) {
       const bool dry = clipEmpty && weapon->reserveAmmo <= 0;
       const bool low = weapon->reserveAmmo < settings.lowReserve;
       const bool attackerNear = target && !bestIsPrey && best < settings.ammoSafeRange;
       if (dry || (low && !attackerNear))
-        if (AmmoBox* box = NearestBox(feet)) {
-          FetchAmmo(*box, *avatar, feet, eye, forward, lookAt, moveY, sprint, use);
+        if (AmmoBox* box = NearestBox(feet, inventory ? weapon->slotIndex : -1)) {
+          FetchItem(*box, *avatar, feet, eye, forward, lookAt, moveY, sprint, use);
           unstick();
           return write();
         }
@@ -349,12 +535,12 @@ struct BotPlayer::Impl {
     write();
   }
 
-  // The nearest ammunition box in the scene, or null.
-  AmmoBox* NearestBox(const Vec3& feet) {
+  // The nearest ammunition box in the scene (for inventory slot `slot` when it is not -1), or null.
+  AmmoBox* NearestBox(const Vec3& feet, int slot) {
     AmmoBox* nearest = nullptr;
     float best = INFINITY;
     for (AmmoBox* box : world.FindObjectsOfType<AmmoBox>()) {
-      if (!box->isActiveAndEnabled()) continue;
+      if (!box->isActiveAndEnabled() || (slot >= 0 && box->weaponNumber != slot)) continue;
       const float d = Distance(box->transform().position(), feet);
       if (d < best) {
         nearest = box;
@@ -364,9 +550,9 @@ struct BotPlayer::Impl {
     return nearest;
   }
 
-  // Walks up to the box and, once the use ray is on it (the pick-up button shows), presses use.
+  // Walks up to the item and, once the use ray is on it (the pick-up button shows), presses use.
   template <class LookAt>
-  void FetchAmmo(AmmoBox& box, PlayerAvatar& avatar, const Vec3& feet, const Vec3& eye, const Vec3& forward,
+  void FetchItem(Component& box, PlayerAvatar& avatar, const Vec3& feet, const Vec3& eye, const Vec3& forward,
                  LookAt& lookAt, float& moveY, bool& sprint, bool& use) {
     Vec3 point = box.transform().position() + Vec3(0, 0.15f, 0);
     if (Collider* collider = box.GetComponentInChildren<Collider>()) point = collider->bounds().center;
@@ -383,6 +569,32 @@ struct BotPlayer::Impl {
   }
 
   static constexpr float kUseStandOff = 1.2f;  // units from the box to stand at: within the use reach
+
+  // What each weapon of the inventory did this frame.
+  void CountWeapons() {
+    PlayerWeapons* inventory = FindWeapons();
+    if (!inventory) return;
+    const int slots = inventory->WeaponSlotCount();
+    const bool first = slotStates.empty();
+    slotStates.resize(static_cast<size_t>(slots));
+    for (int slot = 0; slot < slots; ++slot) {
+      const WeaponItem* item = inventory->WeaponInSlot(slot);
+      if (!item) continue;
+      SlotState& last = slotStates[static_cast<size_t>(slot)];
+      BotWeaponUse& use = summary.weapons[item->object().name()];
+      if (!first) {
+        const int shots = item->shotsFired - last.shots;
+        use.shots += shots;
+        if (item->isGrenade) use.throws += shots;
+        if ((item->isCarried && !last.carried) || (last.carried && item->reserveAmmo > last.reserve))
+          use.pickups += 1;
+        if (!item->isCarried && last.carried) use.drops += 1;
+        if (slot == inventory->currentWeapon && slot != lastSlot) use.switches += 1;
+      }
+      last = {item->isCarried, item->reserveAmmo, item->shotsFired};
+    }
+    lastSlot = inventory->currentWeapon;
+  }
 };
 
 BotPlayer::BotPlayer(World& world, BotSettings settings)
@@ -421,6 +633,7 @@ void BotPlayer::AfterStep(double frameMs) {
     if (weapon && im.lastReserve >= 0 && reserve > im.lastReserve) im.summary.refills += 1;
     im.lastReserve = reserve;
   }
+  im.CountWeapons();
   if (!im.wasDead)
     if (PlayerAvatar* avatar = im.world.FindObjectOfType<PlayerAvatar>(); avatar && avatar->dead) {
       im.wasDead = true;
@@ -467,6 +680,17 @@ namespace {
 double Rounded(double v, double scale) {
   return std::round(v * scale) / scale;
 }
+
+Json WeaponsJson(const std::map<std::string, BotWeaponUse>& weapons) {
+  Json out = Json::object();
+  for (const auto& [name, w] : weapons)
+    out[name] = Json{{"shots", w.shots},
+                     {"switches", w.switches},
+                     {"throws", w.throws},
+                     {"pickups", w.pickups},
+                     {"drops", w.drops}};
+  return out;
+}
 }  // namespace
 
 std::string BotSummary::ToJson() const {
@@ -493,6 +717,7 @@ std::string BotSummary::ToJson() const {
          {"shots", shots},
          {"refills", refills},
          {"creaturesPeak", creaturesPeak},
+         {"weapons", WeaponsJson(weapons)},
          {"frameMs", Json{{"frames", frames},
                           {"mean", Rounded(frameMsMean, 1e4)},
                           {"p99", Rounded(frameMsP99, 1e4)},
@@ -523,6 +748,10 @@ std::string BotSummary::ToText() const {
   out += fmt::format(
       "frame cost: {:.3f} ms mean, {:.3f} ms at the 99th percentile, {:.3f} ms worst ({} frames)\n",
       frameMsMean, frameMsP99, frameMsMax, frames);
+  for (const auto& [name, w] : weapons)
+    if (w.shots + w.switches + w.pickups + w.drops > 0)
+      out += fmt::format("{}: {} shots, {} switches, {} throws, {} pick-ups, {} drops\n", name, w.shots,
+                         w.switches, w.throws, w.pickups, w.drops);
   out += fmt::format("bodies: {} died, {} removed", bodies.died, bodies.removed);
   if (bodies.removed > 0)
     out += fmt::format(" {:.2f} to {:.2f} s after death", bodies.removalDelayMin, bodies.removalDelayMax);

@@ -2,7 +2,12 @@
 // input (the same values a scenario's "input" step sets): it turns the view to the nearest living
 // creature, walks into range, fires when the view is on it, reloads an empty clip and backs off when
 // hurt. When its spare cartridges run low and no attacker is near (or it has none left at all), it walks
-// to the nearest ammunition box (kit AmmoBox), looks at it and presses use. After each frame it counts
+// to the nearest ammunition box (kit AmmoBox) for the held weapon, looks at it and presses use.
+// With the player's inventory (PlayerWeapons) it also picks its weapon by range (a scope far off, a
+// spread of pellets close in, else the hardest-hitting automatic), switches instead of reloading when an
+// empty clip meets a near attacker, drops a weapon with no cartridges left, throws an off-hand grenade at
+// a pack of attackers (alternating the grenade types), and walks to weapons and grenade crates lying in
+// the world when nothing is near. After each frame it counts
 // what happened: creatures that died (by template), the player's death, the highest level reached, the
 // coin balance, refills, the frame cost, and when each dead body left the scene: a creature whose
 // AIHealthManager.removeBodyOnDie is true at its death should be gone `bodyRemovalDelay` seconds later.
@@ -74,6 +79,15 @@ struct BotGorilla {
   int throws = 0;
 };
 
+// What the run did with one weapon of the player's inventory (by its model's name).
+struct BotWeaponUse {
+  int shots = 0;     // shots, strikes and throws (WeaponItem.shotsFired)
+  int switches = 0;  // times it became the held weapon
+  int throws = 0;    // grenades thrown (grenade types only)
+  int pickups = 0;   // times it was taken up or its reserve grew (pick-ups, ammunition boxes)
+  int drops = 0;     // times it was let go of
+};
+
 struct BotSummary {
   int levelsReached = 0;                       // highest level of the level loop seen
   std::map<std::string, int> killsByTemplate;  // creatures that went from alive to dead, by root name
@@ -85,17 +99,19 @@ struct BotSummary {
   int shots = 0;                // frames the bot held fire
   int refills = 0;              // frames the held weapon's reserve grew (an ammunition box taken)
   int creaturesPeak = 0;        // most living creatures seen at once
-  int64_t frames = 0;           // frames measured
-  double frameMsMean = 0;       // wall milliseconds of World::Step
+  std::map<std::string, BotWeaponUse> weapons;  // by weapon, when the player has an inventory
+  int64_t frames = 0;                           // frames measured
+  double frameMsMean = 0;                       // wall milliseconds of World::Step
   double frameMsP99 = 0;
   double frameMsMax = 0;
   BotBodies bodies;
   std::vector<BotGorilla> gorillas;  // in the order they came out
 
   int coinsEarned() const { return coinsAtEnd - coinsAtStart; }
-  // One JSON object (no line break): every key above plus "coinsEarned"; "bodies" holds died, removed,
-  // kept, waiting, lateRemovals and "removalDelay": {"min", "max"} (null when none was removed);
-  // "gorillas" is a list of {"name", "boss", "leaps", "landings", "bounds", "grabs", "throws"}.
+  // One JSON object (no line break): every key above plus "coinsEarned"; "weapons" maps each weapon to
+  // its shots, switches, throws, pickups and drops; "bodies" holds died, removed, kept, waiting,
+  // lateRemovals and "removalDelay": {"min", "max"} (null when none was removed); "gorillas" is a list
+  // of {"name", "boss", "leaps", "landings", "bounds", "grabs", "throws"}.
   std::string ToJson() const;
   // Readable lines for a person, each ending in a line break.
   std::string ToText() const;

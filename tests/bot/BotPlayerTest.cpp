@@ -200,6 +200,38 @@ TEST(BotPlayer, TheBossFightsSummaryCountsItsLeapsLandingsGrabsAndThrows) {
     EXPECT_EQ(boss[count], reads[std::string("Gorilla Boss:GorillaAI.") + count]) << count;
 }
 
+TEST(BotPlayer, OnHardItSwitchesByRangeThrowsBothGrenadeTypesAndTakesWeaponsLyingAbout) {
+  // Five game minutes of the real level: the summary counts, per weapon of the inventory, what the
+  // bot did with it, and the text lists the weapons it used.
+  ScenarioRunner runner(WithBot());
+  ASSERT_TRUE(runner.LoadText(R"({"scene": "Gameplay", "seed": 1, "until": 300, "bot": true,
+      "prefs": {"Mode": 2, "Game Type": 0}})",
+                              "bot_weapons.json", kSimFixtures))
+      << runner.diagnostics().ToString();
+  std::ostringstream out, err;
+  ASSERT_EQ(runner.Run(out, err), kScenarioPassed) << out.str() << err.str();
+  const BotSummary summary = dynamic_cast<const BotPlayer*>(runner.bot())->Summary();
+  int fired = 0, switchedTo = 0, grenadeTypesThrown = 0, pickups = 0;
+  for (const auto& [name, use] : summary.weapons) {
+    fired += use.shots > use.throws ? 1 : 0;
+    switchedTo += use.switches > 0 ? 1 : 0;
+    grenadeTypesThrown += use.throws > 0 ? 1 : 0;
+    pickups += use.pickups;
+    EXPECT_LE(use.throws, use.shots) << name;
+  }
+  const std::string text = summary.ToText();
+  EXPECT_GE(fired, 3) << text;
+  EXPECT_GE(switchedTo, 3) << text;
+  EXPECT_EQ(grenadeTypesThrown, 2) << "both grenade types\n" << text;
+  EXPECT_GE(pickups, 2) << "weapons, grenade crates or ammunition\n" << text;
+  ASSERT_TRUE(summary.weapons.count("Shotgun")) << text;
+  const BotWeaponUse& shotgun = summary.weapons.at("Shotgun");
+  EXPECT_GE(shotgun.pickups, 1) << "the shotgun lying by the camp is taken\n" << text;
+  EXPECT_NE(text.find(fmt::format("Shotgun: {} shots, {} switches", shotgun.shots, shotgun.switches)),
+            std::string::npos)
+      << text;
+}
+
 TEST(BotPlayer, AccountsForEachBodyAsRemovedKeptWaitingOrLate) {
   // bot_bodies.json: four hares and nothing else. A dies with its removal asked for; B stays for good;
   // C's removal is never asked for although its flag reads true once it is dead, so it lingers; D dies
@@ -286,7 +318,7 @@ TEST(BotPlayer, SummaryHasEveryKeyAndReadableLines) {
   const Json& bot = j["summary"]["bot"];
   for (const char* key :
        {"levelsReached", "kills", "killsTotal", "coinsAtStart", "coinsAtEnd", "coinsEarned", "playerDied",
-        "playerDeathTime", "shots", "refills", "creaturesPeak", "frameMs", "bodies", "gorillas"})
+        "playerDeathTime", "shots", "refills", "creaturesPeak", "weapons", "frameMs", "bodies", "gorillas"})
     EXPECT_TRUE(bot.contains(key)) << key << " missing from " << bot.dump();
   for (const char* key : {"frames", "mean", "p99", "max"})
     EXPECT_TRUE(bot["frameMs"].contains(key)) << key;
