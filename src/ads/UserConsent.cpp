@@ -28,7 +28,7 @@ void UserConsent::InitConsent() {
     if (button) button->SetActive(true);
 }
 
-void UserConsent::PrivacyPolicy(std::string policy) {
+void UserConsent::PrivacyPolicy(const std::string& policy) {
   world().GetSystem<ApplicationSystem>().OpenURL(policy);
 }
 

@@ -25,7 +25,7 @@ class UserConsent : public Component {
 
   void InitConsent();
   // Opens `policy` (http or https only) in the system's browser; nothing else changes.
-  void PrivacyPolicy(std::string policy);
+  void PrivacyPolicy(const std::string& policy);
   void ContinueGame();
 
   static void Describe(Describer<UserConsent>& d);

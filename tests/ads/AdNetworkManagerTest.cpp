@@ -222,6 +222,7 @@ TEST(AdNetworkManager, EveryHandlerWritesItsLineAndDoesItsAction) {
     run.Frames(1);
 
     std::vector<std::string> texts;
+    texts.reserve(written.size());
     for (const Written& w : written)
       texts.push_back(w.text);
     ASSERT_EQ(texts, c.lines);

@@ -30,7 +30,7 @@ std::vector<std::string> ActiveObjects(World& world) {
   for (SceneObject* object : world.AllObjects()) {
     std::string path = object->name();
     for (Transform* t = object->transform().parent(); t; t = t->parent())
-      path = t->object().name() + "/" + path;
+      path.insert(0, t->object().name() + "/");
     if (object->activeSelf()) out.push_back(path);
   }
   return out;

@@ -360,12 +360,12 @@ void AdSdk::BeginFrame(float unscaledDt) {
     const bool video = onScreen_->kind == AdOnScreen::Kind::RewardedVideo;
     if (video && !onScreen_->rewardEarned && now - openedAt_ >= onScreen_->videoSeconds) FinishVideo();
     if (!playerClosesAds_) {
-      if (!video && now - openedAt_ >= onScreen_->closeAfter)
-        Close();
-      else if (video && settings().watchRewardedToEnd && onScreen_->rewardEarned)
-        Close();
-      else if (video && !settings().watchRewardedToEnd && now - openedAt_ >= onScreen_->videoSeconds / 2)
-        Close();
+      // The simulated player closes an interstitial once it can, and a video at its end or halfway.
+      const double shown = now - openedAt_;
+      const bool done = !video                          ? shown >= onScreen_->closeAfter
+                        : settings().watchRewardedToEnd ? onScreen_->rewardEarned
+                                                        : shown >= onScreen_->videoSeconds / 2;
+      if (done) Close();
     }
   }
 

@@ -405,7 +405,7 @@ TEST(AdSdk, ASeedGivesTheSameFillEveryRun) {
 // ---- The scene's "ads" section ----------------------------------------------------------------------
 
 fs::path SceneDir() {
-  const fs::path dir = fs::temp_directory_path() / ("wf_ads_scene_" + std::to_string(getpid()));
+  fs::path dir = fs::temp_directory_path() / ("wf_ads_scene_" + std::to_string(getpid()));
   fs::create_directories(dir);
   return dir;
 }
