@@ -12,10 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/AdOverlay.h"
 #include "frontend/InputMapping.h"
 #include "frontend/PngFile.h"
 #include "frontend/Renderer.h"
 #include "frontend/detail/Gl.h"
+#include "platform/ads/AdSdk.h"
 #include "platform/app/ApplicationSystem.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/OpenAlAudioOutput.h"
@@ -115,6 +117,8 @@ bool OpenRenderer(GlWindow& window, Renderer& renderer, int width, int height, U
 // The cursor is free while a panel with a button the player can press is up; otherwise the mouse
 // looks around (relative mode).
 bool PanelOpen(World& world) {
+  // A full-screen ad is closed with the cursor.
+  if (world.GetSystem<AdSdk>().adOnScreen()) return true;
   UiSystem& ui = world.GetSystem<UiSystem>();
   for (Button* button : world.FindObjectsOfType<Button>()) {
     if (!button->isActiveAndEnabled() || !button->interactable) continue;
@@ -174,6 +178,10 @@ int GameWindow::Run(World& world, FrameDriver* driver, std::ostream& out, std::o
   AudioSystem& audio = world.GetSystem<AudioSystem>();
   InputSystem& input = world.GetSystem<InputSystem>();
   ApplicationSystem& app = world.GetSystem<ApplicationSystem>();
+  // The player closes the ads this window shows, with their close button.
+  AdSdk& ads = world.GetSystem<AdSdk>();
+  ads.SetPlayerClosesAds(true);
+  bool adWasUp = false;
   out << fmt::format("wildfront: {} on {}; audio: {}\n", window.gles() ? "OpenGL ES" : "OpenGL",
                      renderer.description(), audio.output().name());
 
@@ -199,7 +207,11 @@ int GameWindow::Run(World& world, FrameDriver* driver, std::ostream& out, std::o
         windowWidth > 0 ? static_cast<float>(drawableWidth) / static_cast<float>(windowWidth) : 1;
     const float canvasScale = UiSystem::ViewportFor(windowSize).scale;
 
-    // 1. SDL events into the next frame's input.
+    // 1. SDL events into the next frame's input. While a full-screen ad covers the game, keys and
+    // buttons go to the ad alone, and what was held when it opened is let go.
+    const bool adUp = ads.adOnScreen() != nullptr;
+    if (adUp && !adWasUp) input.ReleaseAll();
+    adWasUp = adUp;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       switch (event.type) {
@@ -208,7 +220,7 @@ int GameWindow::Run(World& world, FrameDriver* driver, std::ostream& out, std::o
           break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-          if (event.key.repeat) break;
+          if (event.key.repeat || adUp) break;
           input.SetKey(KeyForScancode(event.key.keysym.scancode), event.type == SDL_KEYDOWN);
           break;
         case SDL_MOUSEMOTION:
@@ -224,15 +236,21 @@ int GameWindow::Run(World& world, FrameDriver* driver, std::ostream& out, std::o
         case SDL_MOUSEBUTTONUP: {
           const bool down = event.type == SDL_MOUSEBUTTONDOWN;
           const Key key = KeyForMouseButton(event.button.button);
-          input.SetKey(key, down);
-          if (key != Key::Mouse0) break;
           if (!relativeMouse)
             pointer = UiSystem::WindowToCanvas(Vec2(event.button.x, event.button.y) * pixelRatio, windowSize);
+          if (adUp) {
+            if (!down && key == Key::Mouse0) AdOverlay::Click(ads, pointer);
+            break;
+          }
+          input.SetKey(key, down);
+          if (key != Key::Mouse0) break;
           pointerDown = down;
           input.SetPointer(pointer, down);
           // A UI click lands when the button is let go, as on a phone. Touches arrive here too (SDL
           // turns the first finger into the left button).
-          if (!down && !relativeMouse) world.GetSystem<UiSystem>().Click(pointer);
+          // The banner takes the clicks that land on it.
+          if (!down && !relativeMouse && !AdOverlay::Click(ads, pointer))
+            world.GetSystem<UiSystem>().Click(pointer);
           break;
         }
         case SDL_MOUSEWHEEL: {
@@ -243,6 +261,7 @@ int GameWindow::Run(World& world, FrameDriver* driver, std::ostream& out, std::o
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
+          if (adUp) break;  // SDL also sends the first finger as the left button, which the ad gets
           const int id = static_cast<int>(event.tfinger.fingerId);
           const Vec2 at =
               UiSystem::WindowToCanvas(Vec2(event.tfinger.x, event.tfinger.y) * windowSize, windowSize);

@@ -11,6 +11,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "frontend/AdOverlay.h"
 #include "frontend/CreaturePoser.h"
 #include "frontend/DrawList.h"
 #include "frontend/FontAtlas.h"
@@ -21,6 +22,7 @@
 #include "frontend/detail/GlMesh.h"
 #include "frontend/detail/Shaders.h"
 #include "frontend/detail/TerrainCache.h"
+#include "platform/ads/AdSdk.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
@@ -520,7 +522,9 @@ void Renderer::Impl::DrawUi(World& world, int width, int height, std::optional<U
                             RenderStats& stats) {
   UiSystem& ui = world.GetSystem<UiSystem>();
   UiPainter painter(font);
-  const std::vector<UiVertex> vertices = painter.Paint(ui, pointer);
+  std::vector<UiVertex> vertices = painter.Paint(ui, pointer);
+  // What the ad SDK shows lies over the game's UI.
+  if (const AdSdk* ads = world.FindSystem<AdSdk>()) AdOverlay(painter).Paint(*ads, vertices);
   if (vertices.empty()) return;
   const CanvasViewport viewport = UiSystem::ViewportFor(Vec2(width, height));
   const float canvasWidth = Canvas::kReferenceWidth * viewport.scale;

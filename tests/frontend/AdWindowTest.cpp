@@ -1,0 +1,172 @@
+// The ads in the real program's window, on small fixture scenes (tests/fixtures/frontend/scenes/Ads*):
+// each has an ad network manager and a trigger that asks for an interstitial or a rewarded video when
+// the scene starts. Screenshots show the cards and the banner where the overlay puts them; under Xvfb a
+// real click on the close button takes the card away, after the video's end with its reward and before
+// it without. Skips only when no GL window can be made (in CI that fails instead).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "frontend/AdOverlay.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "support/Screenshot.h"
+#include "support/Windows.h"
+
+namespace wf {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBinary = WF_BINARY_DIR "/src/main/wildfront";
+const std::string kFixture = WF_SOURCE_DIR "/tests/fixtures/frontend";
+const std::string kOffscreen =
+    "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 ";
+
+struct Ran {
+  int code = -1;
+  std::string out;
+};
+
+Ran Execute(const std::string& command) {
+  Ran ran;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
+  if (!pipe) return ran;
+  std::array<char, 512> buffer;
+  while (fgets(buffer.data(), buffer.size(), pipe.get()))
+    ran.out += buffer.data();
+  const int status = pclose(pipe.release());
+  ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return ran;
+}
+
+fs::path TempDir(const std::string& name) {
+  fs::path dir = fs::temp_directory_path() / ("wf_ad_window_" + std::to_string(getpid()) + "_" + name);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string Args(const fs::path& dir, const std::string& scene, const fs::path& png, float after) {
+  return " --prefs " + (dir / "prefs.db").string() + " --assets " + kFixture + " --scene scenes/" + scene +
+         ".json --screenshot " + png.string() + " --after " + std::to_string(after);
+}
+
+// A window pixel (top-left origin) of a canvas point (bottom-left origin): the window is the canvas.
+std::array<int, 3> PixelAt(const test::Screenshot& shot, const Vec2& canvas) {
+  return shot.At(static_cast<int>(canvas.x), shot.height - 1 - static_cast<int>(canvas.y));
+}
+
+bool Near(const std::array<int, 3>& pixel, const Color& color, int tolerance = 14) {
+  const float channels[] = {color.r, color.g, color.b};
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(pixel[i] - static_cast<int>(std::lround(channels[i] * 255))) > tolerance) return false;
+  return true;
+}
+
+TEST(AdWindow, ScreenshotsShowTheCardsAndTheBannerWhereTheOverlayPutsThem) {
+  struct Case {
+    const char* scene;
+    const Color* card;  // at the card's centre; null: no full-screen ad
+    bool closeButton;   // the rewarded video's skip button shows at once, the interstitial's later
+  };
+  const Case cases[] = {
+      {"AdsInterstitialShot", &AdOverlay::kInterstitialCard, false},
+      {"AdsRewardedShot", &AdOverlay::kRewardedCard, true},
+      {"AdsBanner", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    const fs::path dir = TempDir(c.scene);
+    const fs::path png = dir / "shot.png";
+    const Ran ran = Execute(kOffscreen + kBinary + Args(dir, c.scene, png, 1.2f));
+    test::Screenshot shot;
+    if (ran.code != 0 || !shot.Load(png.string())) {
+      fs::remove_all(dir);
+      WF_SKIP_WITHOUT_WINDOW("no offscreen GL window:\n" << ran.out);
+    }
+    fs::remove_all(dir);
+    ASSERT_EQ(shot.width, 960);
+    const Vec2 centre = AdOverlay::CardRect().center();
+    const Vec2 corner{8, 8};
+    const Vec2 close = AdOverlay::CloseButtonRect().center() + Vec2(-80, 0);  // beside its label
+    const Rect banner = AdOverlay::BannerRect({});
+    const Vec2 bannerEdge{banner.x + 6, banner.y + 6};  // clear of its text
+    if (c.card) {
+      EXPECT_TRUE(Near(PixelAt(shot, centre), *c.card)) << ran.out;
+      const auto [r, g, b] = PixelAt(shot, corner);
+      EXPECT_TRUE(r < 50 && g < 50 && b < 50)
+          << "the game is shaded behind the card: " << r << " " << g << " " << b;
+      EXPECT_EQ(Near(PixelAt(shot, close), AdOverlay::kCloseButton), c.closeButton);
+      EXPECT_FALSE(Near(PixelAt(shot, bannerEdge), AdOverlay::kBanner)) << "the banner is under the shade";
+    } else {
+      EXPECT_TRUE(Near(PixelAt(shot, bannerEdge), AdOverlay::kBanner)) << "the banner strip at the top";
+      EXPECT_FALSE(Near(PixelAt(shot, centre), AdOverlay::kBanner));
+      EXPECT_FALSE(Near(PixelAt(shot, Vec2(banner.x + 6, banner.y - 20)), AdOverlay::kBanner))
+          << "and no lower";
+    }
+  }
+}
+
+TEST(AdWindow, ARealClickOnTheCloseButtonTakesTheCardAwayRewardedOnlyAfterTheVideosEnd) {
+  struct Case {
+    const char* name;
+    const char* scene;
+    bool rewarded;  // "RewardState" (the AddsMain's reward testing) is written
+  };
+  const Case cases[] = {
+      {"interstitial closed once its button shows", "AdsInterstitialClick", false},
+      {"rewarded video closed after its end", "AdsRewardedClick", true},
+      {"rewarded video skipped before its end", "AdsRewardedShot", false},
+  };
+  const Vec2 close = AdOverlay::CloseButtonRect().center();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = TempDir(std::string("click_") + c.scene);
+    const fs::path png = dir / "after.png";
+    // In one virtual display: the game, and 3.5 s after its window appears a click on the close button
+    // (window and canvas share their size; xdotool counts from the top). The screenshot comes at 7 s.
+    const std::string click =
+        std::to_string(static_cast<int>(close.x)) + " " + std::to_string(540 - static_cast<int>(close.y));
+    std::string script = kBinary + Args(dir, c.scene, png, 7);
+    script += " > " + (dir / "out.txt").string();
+    script += " 2>&1 & game=$!; id=$(timeout 60 xdotool search --sync --name '^Wildfront$' | head -n 1); ";
+    script += "sleep 3.5; xdotool mousemove --window \"$id\" " + click;
+    script += "; sleep 0.2; xdotool click 1; wait $game";
+    const Ran ran = Execute(
+        "xvfb-run -a -s \"-screen 0 1280x720x24\" env -u SDL_VIDEODRIVER "
+        "ASAN_OPTIONS=detect_leaks=0 sh -c '" +
+        [&] {
+          std::string quoted;
+          for (char ch : script)
+            quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+          return quoted;
+        }() +
+        "'");
+    test::Screenshot shot;
+    const bool shown = shot.Load(png.string());
+    int rewardState = -1;
+    if (shown) rewardState = PreferenceStore::Open((dir / "prefs.db").string())->GetInt("RewardState");
+    fs::remove_all(dir);
+    if (!shown) WF_SKIP_WITHOUT_WINDOW("no window under Xvfb:\n" << ran.out);
+    const Vec2 centre = AdOverlay::CardRect().center();
+    EXPECT_FALSE(Near(PixelAt(shot, centre), AdOverlay::kInterstitialCard)) << "the card is still up";
+    EXPECT_FALSE(Near(PixelAt(shot, centre), AdOverlay::kRewardedCard)) << "the card is still up";
+    const auto [r, g, b] = PixelAt(shot, Vec2(8, 8));
+    EXPECT_GT(r + g + b, 150) << "the game shows again, unshaded";
+    if (c.rewarded) {
+      EXPECT_TRUE(rewardState == 1 || rewardState == 2) << rewardState;
+    } else {
+      EXPECT_EQ(rewardState, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace wf
