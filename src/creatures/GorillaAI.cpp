@@ -283,7 +283,10 @@ void GorillaAI::Jump() {
   Transform* t = target.Get();
   if (!body || !t) return;
   body->SetVelocity(RequiredVelocityToHitTarget(t, &transform(), finalJumpHeight));
-  ++(currentState == States::RunAway ? bounds : leaps);
+  if (currentState == States::RunAway)
+    ++bounds;
+  else
+    ++leaps;
 }
 
 namespace {
@@ -421,7 +424,7 @@ void GorillaAI::Throw() {
   if (Transform* quarry = target.Get())
     if (Transform* leg = LeftLowerLegOf(*quarry))
       for (FixedJoint* joint : leg->GetComponents<FixedJoint>())
-        if (!joint->broken()) {
+        if (!joint->broken() && joint->breakForce > 0) {  // a second Throw lets nothing more go
           joint->breakForce = 0;  // the physics step breaks it and the body comes free
           ++throws;
         }
