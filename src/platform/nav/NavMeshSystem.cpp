@@ -1,4 +1,4 @@
-// NavMeshSystem: the mesh from the build (NavMeshBuild.cpp), the Detour queries and the DetourCrowd
+// NavMeshSystem: the mesh from the build (detail/NavMeshBuild.cpp), the Detour queries and the DetourCrowd
 // that moves the agents.
 //
 // Sections: the mesh and its build / queries / agents in the crowd / the frame / scene settings and
@@ -24,6 +24,7 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/nav/NavAgent.h"
 #include "platform/nav/detail/NavImpl.h"
+#include "platform/nav/detail/NavMeshBuild.h"
 
 #if __has_include("platform/physics/StaticGeometry.h")
 #include "platform/physics/StaticGeometry.h"

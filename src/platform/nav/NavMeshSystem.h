@@ -1,11 +1,11 @@
 // NavMeshSystem: the navigation mesh of the loaded level and the crowd that moves every NavAgent on it.
 //
 // At scene load a build step collects the static colliders' triangles and builds a tiled Recast mesh
-// through BuildNavMesh (settings from the scene's "navigation" section); tests and tools call
-// BuildFromTriangles directly.
-// Each frame, after the Update hooks, FrameUpdate steps the crowd and writes each agent's position and
-// heading into its object's transform. Game code talks to NavAgent; SamplePosition and CalculatePath
-// are for code that needs the mesh itself (spawners picking a point, debug drawing).
+// through BuildNavMesh (detail/NavMeshBuild.h; settings from the scene's "navigation" section); tests and
+// tools call BuildFromTriangles directly. Each frame, after the Update hooks, FrameUpdate steps the crowd and
+// writes each agent's position and heading into its object's transform. Game code talks to NavAgent;
+// SamplePosition and CalculatePath are for code that needs the mesh itself (spawners picking a point, debug
+// drawing).
 #pragma once
 
 #include <memory>
@@ -13,7 +13,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/World.h"
-#include "platform/nav/NavMeshBuild.h"
+#include "platform/nav/NavMeshBuildSettings.h"
 
 namespace wf {
 

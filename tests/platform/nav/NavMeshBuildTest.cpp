@@ -1,6 +1,6 @@
 // The Recast build on its own: triangles and settings in, a Detour mesh or the reason there is none out,
 // with no world, crowd or scene around it.
-#include "platform/nav/NavMeshBuild.h"
+#include "platform/nav/detail/NavMeshBuild.h"
 
 #include <DetourNavMesh.h>
 #include <gtest/gtest.h>
