@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "ads/AdNetworkManager.h"
+#include "app/InterstitialAds.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
@@ -15,6 +16,14 @@ AdNetworkManager& Manager() {
   if (!manager) throw std::logic_error("no AdNetworkManager has started");
   return *manager;
 }
+
+// The game manager's interstitial before a scene load comes here (it cannot include the ads).
+class FacadeInterstitials final : public InterstitialAds {
+ public:
+  void ShowInterstitial() override { AddsCalling::showAds(); }
+};
+FacadeInterstitials g_interstitials;
+[[maybe_unused]] const bool g_registered = (InterstitialAds::Register(&g_interstitials), true);
 }  // namespace
 
 void AddsCalling::showAds() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/GameManager.h"
 #include "app/PreferenceManager.h"
 #include "creatures/GorillaAI.h"
 #include "creatures/GorillaStateManager.h"
@@ -151,7 +152,8 @@ void LevelManager::OnPlayerWon() {
     ui->TriggerGameWinMenu();
     ui->UpdateGameWinInfo(mode, numberOfAnimalsSpawned, numberOfGorillaSpawned, reward);
   }
-  // GameManager.Instance.OnGameWin() belongs here once the game manager exists (it does nothing).
+  // A scene without a game manager (a test range) has nothing to tell.
+  if (GameManager* manager = GameManager::Instance()) manager->OnGameWin();
 }
 
 void LevelManager::Describe(Describer<LevelManager>& d) {
