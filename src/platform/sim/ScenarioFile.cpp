@@ -153,18 +153,24 @@ Step ParseStep(const Json& j, size_t index) {
 Scenario ParseScenario(const Json& j) {
   Scenario s;
   if (!j.is_object()) throw StepError("", "a scenario is a JSON object, got " + Describe(j));
-  static const char* kKeys[] = {"scene",     "seed", "frameStep", "until",  "prefs",
-                                "prefsFile", "bot",  "steps",     "comment"};
+  static const char* kKeys[] = {"scene",     "seed", "frameStep", "until", "prefs",
+                                "prefsFile", "bot",  "ads",       "steps", "comment"};
   for (auto it = j.begin(); it != j.end(); ++it)
     if (std::find_if(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return it.key() == k; }) ==
         std::end(kKeys))
       throw StepError(Pointer({it.key()}),
                       "unknown key '" + it.key() +
-                          "' (keys: scene, seed, frameStep, until, prefs, prefsFile, bot, steps)");
+                          "' (keys: scene, seed, frameStep, until, prefs, prefsFile, bot, ads, steps)");
   if (!j.contains("scene") || !j["scene"].is_string() || j["scene"].get<std::string>().empty())
     throw StepError(j.contains("scene") ? "/scene" : "",
                     "\"scene\" must name a scene of the build list or a scene file");
   s.scene = j["scene"].get<std::string>();
+  if (j.contains("ads")) {
+    // Its fields are read against the SDK's own description when the run's world is made.
+    if (!j["ads"].is_object())
+      throw StepError("/ads", "expected the ad SDK's settings as an object, got " + Describe(j["ads"]));
+    s.ads = j["ads"];
+  }
   if (j.contains("seed")) {
     if (!j["seed"].is_number_integer() || j["seed"].get<int64_t>() < 0)
       throw StepError("/seed", "expected a non-negative integer, got " + Describe(j["seed"]));

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "platform/ads/AdSdk.h"
 #include "platform/core/Asset.h"
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
@@ -206,11 +207,17 @@ int ScenarioRunner::Impl::Begin(std::ostream& outStream, std::ostream& errStream
     for (const auto& [key, value] : s.prefs)
       w.GetSystem<Preferences>().SetInt(key, value);
     if (options.mode) w.GetSystem<Preferences>().SetInt("Mode", *options.mode);
+    if (!s.ads.is_null()) {
+      LoadContext ctx(w, diagnostics, s.file);
+      auto at = ctx.At("ads");
+      AdSdkSettings ads;
+      if (Codec<AdSdkSettings>::Read(s.ads, ads, ctx)) w.GetSystem<AdSdk>().SetSettingsOverride(ads);
+    }
     if (beforeScene) beforeScene(w);
   };
   const size_t before = diagnostics.errors().size();
   world = StartRun(setup, diagnostics);
-  if (!world) return BadInput(before);
+  if (!world || diagnostics.errors().size() != before) return BadInput(before);
   if (withBot) {
     if (!options.makeBot) {
       diagnostics.Error(s.bot ? s.file : "", s.bot ? "/bot" : "", "this program has no bot to play the run");

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads/AdSdk.h"
 #include "platform/core/Component.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
@@ -87,6 +88,36 @@ RunResult RunScenario(const std::string& text, ScenarioOptions options = {}) {
   result.code = result.runner->Run(out, err);
   result.Parse(out.str(), err.str());
   return result;
+}
+
+TEST(ScenarioRunner, AnAdsKeySetsTheAdSdkForTheWholeRunAndIsCheckedLikeASceneSection) {
+  struct Case {
+    const char* name;
+    const char* ads;
+    int code;
+    const char* error;  // in the error output; empty when the run passes
+  };
+  const Case cases[] = {
+      {"settings for the run", R"({"fill": 0.25, "watchRewardedToEnd": false})", kScenarioPassed, ""},
+      {"a value out of range", R"({"fill": 2})", kScenarioBadInput,
+       "inline.json: /ads/fill: fill: expected a chance"},
+      {"a misspelt field", R"({"fil": 1})", kScenarioBadInput, "inline.json: /ads/fil"},
+      {"not an object", "3", kScenarioBadInput, "/ads"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r =
+        RunScenario(std::string(R"({"scene": "ProbeScene.json", "until": 0.2, "ads": )") + c.ads + "}");
+    EXPECT_EQ(r.code, c.code) << r.Dump();
+    if (c.code == kScenarioPassed) {
+      ASSERT_NE(r.runner->world(), nullptr);
+      const AdSdkSettings& settings = r.runner->world()->GetSystem<AdSdk>().settings();
+      EXPECT_FLOAT_EQ(settings.fill, 0.25f);
+      EXPECT_FALSE(settings.watchRewardedToEnd);
+    } else {
+      EXPECT_NE(r.err.find(c.error), std::string::npos) << r.Dump();
+    }
+  }
 }
 
 TEST(ScenarioRunner, ReadsPrintTheValuesOfTheirFrameTime) {

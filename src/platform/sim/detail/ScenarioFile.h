@@ -41,6 +41,7 @@ struct Scenario {
   std::vector<std::pair<std::string, int32_t>> prefs;
   std::string prefsFile;
   bool bot = false;
+  Json ads;  // the ad SDK's behaviour for the whole run, over every scene's own; null: the scenes'
   std::vector<Step> steps;
 };
 
