@@ -239,9 +239,14 @@ CRATE_SPOTS = [("frag_grenade", -5.5, -5.0), ("concussion_grenade", 2.5, -9.0)]
 def pickups(ground):
     children = []
     for key, x, z in PICKUP_SPOTS:
+        # Lying still where it was put: no body, so it costs nothing per physics step (a dropped one
+        # has a body, to fall and tumble, and falls asleep once it lies still).
         w = next(w for w in SHOP if w["key"] == key)
-        children.append({"template": WEAPONS + key + "_pickup.json", "name": w["name"] + " Pickup",
-                         "position": [x, round(ground(x, z) + 0.15, 2), z], "rotation": [0, 30, 0]})
+        lying = pickup_template(w)["root"]
+        lying["components"] = [c for c in lying["components"] if c["type"] != "Rigidbody"]
+        size = next(c["size"] for c in lying["components"] if c["type"] == "BoxCollider")
+        lying.update(position=[x, round(ground(x, z) + size[1] / 2, 2), z], rotation=[0, 30, 0])
+        children.append(lying)
     for key, x, z in CRATE_SPOTS:
         g = next(g for g in GRENADES if g["key"] == key)
         children.append({"template": WEAPONS + key + "_crate.json", "name": g["name"] + " Crate",
