@@ -15,6 +15,7 @@ class Animator;
 
 class AnimationSystem final : public WorldSystem {
  public:
+  static constexpr SystemOrder kFrameOrder = SystemOrder::Animation;
   explicit AnimationSystem(World& world) : world_(world) {}
 
   void AnimationUpdate(float dt) override;

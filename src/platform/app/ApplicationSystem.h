@@ -27,6 +27,7 @@ inline constexpr int SystemSetting = -2;  // the device's own setting
 
 class ApplicationSystem : public WorldSystem {
  public:
+  static constexpr SystemOrder kFrameOrder = SystemOrder::Application;
   explicit ApplicationSystem(World& world);
 
   // --- Screen ----------------------------------------------------------------------------------------

@@ -1,14 +1,13 @@
 #include "platform/audio/AudioClip.h"
 
-#include <cassert>
-
+#include "platform/core/Assert.h"
 #include "platform/core/TypeRegistry.h"
 
 namespace wf {
 
 AudioClip::AudioClip(std::string name, std::vector<float> samples, int sampleRate)
     : name_(std::move(name)), samples_(std::move(samples)), sampleRate_(sampleRate) {
-  assert(sampleRate_ > 0 && "an audio clip needs a positive sample rate");
+  WF_ASSERT(sampleRate_ > 0, "an audio clip needs a positive sample rate");
 }
 
 float AudioClip::length() const {

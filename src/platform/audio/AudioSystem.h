@@ -24,6 +24,7 @@ class AudioClip;
 
 class AudioSystem final : public WorldSystem {
  public:
+  static constexpr SystemOrder kFrameOrder = SystemOrder::Audio;
   explicit AudioSystem(World& world);
   ~AudioSystem() override;
 

@@ -222,8 +222,7 @@ bool SceneManager::Advance(Job& job) {
       case Stage::Steps: {
         for (const auto& [name, step] : SceneBuildSteps())
           step(world_, *job.scene);
-        for (auto& [type, system] : world_.systems_)
-          system->OnSceneBuilt(*job.scene);
+        world_.NotifySceneBuilt(*job.scene);
         job.stage = Stage::Activate;
         op.progress = 0.9f;
         break;

@@ -11,6 +11,7 @@
 #include "platform/core/SceneSettings.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
+#include "platform/core/detail/WorldInternals.h"
 
 namespace wf::loader {
 
@@ -200,7 +201,8 @@ SceneObject* TreeBuilder::CreateObject(const Json& d, SceneObject* parent) {
   // A nameless object is still built, so the rest of its description is checked too.
   RequireName(d, ctx_, "the object", name);
 
-  SceneObject* object = parent ? &world_.CreateObject(name, *parent) : &world_.NewObject(name, scene_, true);
+  SceneObject* object = parent ? &world_.CreateObject(name, *parent)
+                               : &detail::WorldInternals::NewObject(world_, name, scene_, true);
   size_t recordIndex = records_.size();
   records_.push_back(Record{Ref<SceneObject>(object), &d, at_, {}, false});
 

@@ -1,7 +1,6 @@
 #include "platform/core/SceneObject.h"
 
-#include <cassert>
-
+#include "platform/core/Assert.h"
 #include "platform/core/Scene.h"
 
 namespace wf {
@@ -15,7 +14,7 @@ SceneObject::~SceneObject() {
 }
 
 void SceneObject::SetLayer(int layer) {
-  assert(layer >= 0 && layer < 32 && "layers are 0..31");
+  WF_ASSERT(layer >= 0 && layer < 32, "layers are 0..31");
   layer_ = layer;
 }
 

@@ -1,11 +1,11 @@
 #include "platform/core/World.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdio>
 
 #include <fmt/format.h>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Asset.h"
 #include "platform/core/Diagnostics.h"
 #include "platform/core/Scene.h"
@@ -16,99 +16,6 @@ namespace {
 World* g_current = nullptr;
 constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
-
-// ------------------------------------------------------------------------------------------------
-// Random: xoshiro256** seeded through splitmix64, so the sequence is the same on every machine.
-
-void RandomSource::Seed(uint64_t seed) {
-  uint64_t x = seed;
-  for (uint64_t& s : state_) {
-    x += 0x9E3779B97F4A7C15ull;
-    uint64_t z = x;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    s = z ^ (z >> 31);
-  }
-}
-
-static uint64_t Rotl(uint64_t x, int k) {
-  return (x << k) | (x >> (64 - k));
-}
-
-uint32_t RandomSource::NextU32() {
-  uint64_t* s = state_;
-  uint64_t result = Rotl(s[1] * 5, 7) * 9;
-  uint64_t t = s[1] << 17;
-  s[2] ^= s[0];
-  s[3] ^= s[1];
-  s[1] ^= s[2];
-  s[0] ^= s[3];
-  s[2] ^= t;
-  s[3] = Rotl(s[3], 45);
-  return static_cast<uint32_t>(result >> 32);
-}
-
-int RandomSource::Range(int minInclusive, int maxExclusive) {
-  if (maxExclusive <= minInclusive) return minInclusive;
-  uint32_t range = static_cast<uint32_t>(static_cast<int64_t>(maxExclusive) - minInclusive);
-  // Lemire's multiply-shift with rejection: exactly uniform.
-  uint64_t m = static_cast<uint64_t>(NextU32()) * range;
-  uint32_t low = static_cast<uint32_t>(m);
-  if (low < range) {
-    uint32_t threshold = static_cast<uint32_t>(-range) % range;
-    while (low < threshold) {
-      m = static_cast<uint64_t>(NextU32()) * range;
-      low = static_cast<uint32_t>(m);
-    }
-  }
-  return static_cast<int>(minInclusive + static_cast<int64_t>(m >> 32));
-}
-
-float RandomSource::Range(float minInclusive, float maxInclusive) {
-  double u = static_cast<double>(NextU32()) / 4294967295.0;  // both ends reachable
-  return static_cast<float>(minInclusive + (static_cast<double>(maxInclusive) - minInclusive) * u);
-}
-
-Vec3 RandomSource::InsideUnitSphere() {
-  for (;;) {
-    Vec3 p(Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f));
-    if (glm::dot(p, p) <= 1.0f) return p;
-  }
-}
-
-// ------------------------------------------------------------------------------------------------
-// Log
-
-void LogSink::Write(std::string text, double time) {
-  if (capacity_ && lines_.size() >= capacity_)
-    lines_.erase(lines_.begin(), lines_.begin() + static_cast<long>(std::max<size_t>(1, capacity_ / 2)));
-  lines_.push_back({time, std::move(text)});
-  const Line line = lines_.back();  // a copy: a listener that logs may grow lines_
-  for (size_t i = 0; i < listeners_.size(); ++i)
-    listeners_[i].second(line);
-}
-
-bool LogSink::Contains(std::string_view text) const {
-  for (const Line& l : lines_)
-    if (l.text.find(text) != std::string::npos) return true;
-  return false;
-}
-
-int LogSink::Count(std::string_view text) const {
-  int n = 0;
-  for (const Line& l : lines_)
-    if (l.text == text) ++n;
-  return n;
-}
-
-int LogSink::AddListener(std::function<void(const Line&)> listener) {
-  listeners_.emplace_back(nextId_, std::move(listener));
-  return nextId_++;
-}
-
-void LogSink::RemoveListener(int id) {
-  std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
-}
 
 void Debug::Log(std::string text) {
   if (World* world = World::CurrentOrNull()) {
@@ -145,14 +52,15 @@ World::~World() {
     if (o && !o->parentObject()) DestroyNow(*o);
   }
   objects_.clear();
-  systems_.clear();
+  while (!systems_.empty())
+    systems_.pop_back();
   sceneManager_.reset();
   assets_.reset();
   if (g_current == this) g_current = previousCurrent_;
 }
 
 World& World::Current() {
-  assert(g_current && "no World exists");
+  WF_ASSERT(g_current, "no World exists");
   return *g_current;
 }
 
@@ -164,8 +72,28 @@ void World::MakeCurrent() {
   g_current = this;
 }
 
-void World::AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system) {
-  systems_.emplace_back(type, std::move(system));
+void World::AddSystem(std::type_index type, SystemOrder order, std::unique_ptr<WorldSystem> system) {
+  auto at = std::find_if(systems_.begin(), systems_.end(),
+                         [order](const SystemEntry& entry) { return entry.order >= order; });
+  WF_ASSERT(at == systems_.end() || at->order != order, "two systems claim one place in the frame order");
+  size_t index = static_cast<size_t>(at - systems_.begin());
+  systems_.insert(at, SystemEntry{type, order, std::move(system)});
+  // A pass under way keeps its place: the system it is calling moved one up.
+  for (size_t* cursor : systemCursors_)
+    if (index <= *cursor) ++*cursor;
+}
+
+template <class Hook>
+void World::ForEachSystem(Hook hook) {
+  size_t index = 0;
+  systemCursors_.push_back(&index);
+  for (; index < systems_.size(); ++index)
+    hook(*systems_[index].system);
+  systemCursors_.pop_back();
+}
+
+void World::NotifySceneBuilt(Scene& scene) {
+  ForEachSystem([&scene](WorldSystem& system) { system.OnSceneBuilt(scene); });
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -182,7 +110,7 @@ void World::SetActiveScene(Scene& scene) {
 }
 
 void World::UnloadScene(Scene& scene) {
-  assert(&scene != persistentScene_ && "the persistent scene is never unloaded");
+  WF_ASSERT(&scene != persistentScene_, "the persistent scene is never unloaded");
   BusyScope busy(*this);
   ++unloading_;
   std::vector<Ref<SceneObject>> roots;
@@ -352,7 +280,7 @@ void World::Destroy(SceneObject& target, float delay) {
 }
 
 void World::Destroy(Component& target) {
-  assert(dynamic_cast<Transform*>(&target) == nullptr && "a Transform goes with its object");
+  WF_ASSERT(dynamic_cast<Transform*>(&target) == nullptr, "a Transform goes with its object");
   if (target.destroyed_) return;
   destroyQueue_.push_back(Ref<Object>(static_cast<Object*>(&target)));
   if (!inFrame_ && busy_ == 0 && !flushing_) FlushDestroys();
@@ -383,8 +311,7 @@ void World::DestroyNow(SceneObject& target) {
       if (c.awake_) c.OnDestroy();
     }
   for (SceneObject* o : subtree)
-    for (size_t i = 0; i < systems_.size(); ++i)
-      systems_[i].second->OnObjectDestroyed(*o);
+    ForEachSystem([o](WorldSystem& system) { system.OnObjectDestroyed(*o); });
   // Null out rather than erase: RunPendingStarts may be walking the queue by index right now.
   for (Component*& c : startQueue_)
     if (c && c->object_->destroyed_) c = nullptr;
@@ -683,8 +610,7 @@ void World::Step(float unscaledDt) {
   time_.unscaledTime += unscaledDt;
   time_.time += time_.deltaTime;
 
-  for (size_t i = 0; i < systems_.size(); ++i)
-    systems_[i].second->BeginFrame(unscaledDt);
+  ForEachSystem([&](WorldSystem& system) { system.BeginFrame(unscaledDt); });
   RunPendingStarts();
 
   // After a long hitch, catch up at most a quarter second of physics rather than stall for seconds.
@@ -693,17 +619,14 @@ void World::Step(float unscaledDt) {
   while (step > 0 && physicsAccumulator_ + kTimeEpsilon >= step) {
     physicsAccumulator_ -= step;
     ForEachLiveComponent([](Component& c) { c.FixedUpdate(); });
-    for (size_t i = 0; i < systems_.size(); ++i)
-      systems_[i].second->FixedStep(static_cast<float>(step));
+    ForEachSystem([step](WorldSystem& system) { system.FixedStep(static_cast<float>(step)); });
   }
 
   RunPendingStarts();
   ForEachLiveComponent([](Component& c) { c.Update(); });
-  for (size_t i = 0; i < systems_.size(); ++i)
-    systems_[i].second->FrameUpdate(time_.deltaTime);
+  ForEachSystem([&](WorldSystem& system) { system.FrameUpdate(time_.deltaTime); });
   RunRoutines();
-  for (size_t i = 0; i < systems_.size(); ++i)
-    systems_[i].second->AnimationUpdate(time_.deltaTime);
+  ForEachSystem([&](WorldSystem& system) { system.AnimationUpdate(time_.deltaTime); });
   ForEachLiveComponent([](Component& c) { c.LateUpdate(); });
 
   FlushDestroys();
@@ -711,8 +634,7 @@ void World::Step(float unscaledDt) {
   sceneManager_->EndOfFrame();
   FlushDestroys();
   CompactObjects();
-  for (size_t i = 0; i < systems_.size(); ++i)
-    systems_[i].second->EndFrame(unscaledDt);
+  ForEachSystem([&](WorldSystem& system) { system.EndFrame(unscaledDt); });
 }
 
 void World::Run(float seconds, float dt) {

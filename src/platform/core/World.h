@@ -12,6 +12,19 @@
 //      FrameUpdate (navigation agents)
 // Rendering reads the world after Step returns.
 //
+// System order (SystemOrder below): at every step above, the systems run in this order, whatever order
+// they were created in (each is made on first use):
+//   Input        1: latches this frame's keys, pointer and scripted values
+//   PlayerInput  1: copies the latched input into every PlayerInput, so it must follow Input
+//   Application     no frame hooks (screen, frame rate, reachability)
+//   Preferences     no frame hooks (the preference store)
+//   Physics      3: the simulation step, then collision and trigger callbacks
+//   Navigation   4: the crowd moves the agents toward the destinations Update just set
+//   Animation    6: animators advance and fire their animation events
+//   Ui              no frame hooks (layout and hit tests are computed when asked)
+//   Audio        9: sources advance by real time and reach the output
+// Systems are destroyed in the reverse order, after every object.
+//
 // Everything runs on one thread. One World is current at a time (the static facades Time, Random and
 // Debug read it); a test makes its own.
 #pragma once
@@ -21,12 +34,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/GameTime.h"
+#include "platform/core/LogSink.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
+#include "platform/core/RandomSource.h"
 #include "platform/core/Routine.h"
 
 namespace wf {
@@ -37,58 +54,22 @@ class Template;
 class Scene;
 class SceneManager;
 class AssetDatabase;
+namespace detail {
+struct WorldInternals;
+}
 
-struct GameTime {
-  float deltaTime = 0;          // game seconds of this frame (scaled)
-  float unscaledDeltaTime = 0;  // real seconds of this frame
-  double time = 0;              // game seconds since the world started (scaled)
-  double unscaledTime = 0;
-  double levelLoadTime = 0;      // game time when the current scene finished loading
-  float timeScale = 1;           // 0 pauses game time, waits and physics
-  float fixedDeltaTime = 0.02f;  // physics step, game seconds
-  int64_t frameCount = 0;
-  float timeSinceLevelLoad() const { return static_cast<float>(time - levelLoadTime); }
-};
-
-// One seeded source for the whole game. Integer ranges exclude the upper bound, float ranges include
-// both ends; the same seed gives the same sequence on every machine.
-class RandomSource {
- public:
-  explicit RandomSource(uint64_t seed = 1) { Seed(seed); }
-  void Seed(uint64_t seed);
-  uint32_t NextU32();
-  int Range(int minInclusive, int maxExclusive);  // min when max <= min
-  float Range(float minInclusive, float maxInclusive);
-  float Value() { return Range(0.0f, 1.0f); }
-  Vec3 InsideUnitSphere();
-
- private:
-  uint64_t state_[4];
-};
-
-// The debug log: every line is kept (tests read it) and passed to listeners (the console, the
-// scenario runner's trace).
-class LogSink {
- public:
-  struct Line {
-    double time;
-    std::string text;
-  };
-  void Write(std::string text, double time);
-  const std::vector<Line>& lines() const { return lines_; }
-  bool Contains(std::string_view text) const;
-  int Count(std::string_view text) const;
-  void Clear() { lines_.clear(); }
-  int AddListener(std::function<void(const Line&)> listener);
-  void RemoveListener(int id);
-  // Keep at most this many lines (oldest dropped); 0 keeps all.
-  void SetCapacity(size_t lines) { capacity_ = lines; }
-
- private:
-  std::vector<Line> lines_;
-  size_t capacity_ = 100000;
-  std::vector<std::pair<int, std::function<void(const Line&)>>> listeners_;
-  int nextId_ = 1;
+// A system's place in the frame (see the system order above). Every WorldSystem subclass names its
+// own: `static constexpr SystemOrder kFrameOrder = SystemOrder::Physics;`. No two share a place.
+enum class SystemOrder : int {
+  Input,
+  PlayerInput,
+  Application,
+  Preferences,
+  Physics,
+  Navigation,
+  Animation,
+  Ui,
+  Audio,
 };
 
 // A platform layer that takes part in the frame (physics, navigation, animation, audio, input).
@@ -173,7 +154,22 @@ class World {
   void StopRoutine(const RoutineHandle& handle);
   size_t runningRoutineCount() const;
 
-  // --- Engine internals used by SceneObject, Component, the loader and the scene manager -----------
+  // --- Scene loading state ------------------------------------------------------------------------
+  // The scene that holds the roots kept across loads (DontDestroyOnLoad).
+  Scene& persistentScene() { return *persistentScene_; }
+  // True while a scene unloads or the world shuts down: disable hooks that would start new work
+  // (spawn the next wave, report to a manager that is going too) can check it and stand down.
+  bool isUnloading() const { return unloading_ > 0; }
+
+ private:
+  friend class SceneObject;
+  friend class Component;
+  friend class SceneManager;
+  friend class Transform;
+  friend struct detail::WorldInternals;
+
+  // Engine internals, for SceneObject, Component, the scene manager and (through WorldInternals) the
+  // scene loader.
   void ActivateObject(SceneObject& root);  // a constructed root goes live
   // Several roots go live together (a scene): every one is findable before the first Awake runs.
   void ActivateObjects(const std::vector<SceneObject*>& roots);
@@ -183,18 +179,9 @@ class World {
   Scene& CreateScene(std::string name, int buildIndex, std::string path);
   void SetActiveScene(Scene& scene);
   void UnloadScene(Scene& scene);
-  Scene& persistentScene() { return *persistentScene_; }
-  // True while a scene unloads or the world shuts down: disable hooks that would start new work
-  // (spawn the next wave, report to a manager that is going too) can check it and stand down.
-  bool isUnloading() const { return unloading_ > 0; }
   void ResetLevelTime() { time_.levelLoadTime = time_.time; }
+  // A new object; `constructing`: not findable nor live until its root is activated.
   SceneObject& NewObject(std::string name, Scene* scene, bool constructing);
-
- private:
-  friend class SceneObject;
-  friend class Component;
-  friend class SceneManager;
-  friend class Transform;
 
   void RefreshSubtree(SceneObject& object);
   static void RecomputeActive(SceneObject& object);  // the cached activity of a subtree, no hooks
@@ -208,7 +195,12 @@ class World {
   void CompactObjects();
   template <class Hook>
   void ForEachLiveComponent(Hook hook);
-  void AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system);
+  void AddSystem(std::type_index type, SystemOrder order, std::unique_ptr<WorldSystem> system);
+  // Calls `hook` on every system in frame order. A system created meanwhile takes part in this pass
+  // when its place is still ahead; none is called twice.
+  template <class Hook>
+  void ForEachSystem(Hook hook);
+  void NotifySceneBuilt(Scene& scene);
 
   GameTime time_;
   RandomSource random_;
@@ -222,7 +214,13 @@ class World {
   };
   std::vector<DelayedDestroy> delayedDestroys_;
   std::vector<std::shared_ptr<detail::RoutineTask>> routines_;
-  std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems_;
+  struct SystemEntry {
+    std::type_index type;
+    SystemOrder order;
+    std::unique_ptr<WorldSystem> system;
+  };
+  std::vector<SystemEntry> systems_;    // frame order
+  std::vector<size_t*> systemCursors_;  // the passes of ForEachSystem under way, innermost last
   std::vector<std::unique_ptr<Scene>> sceneStore_;
   std::unique_ptr<SceneManager> sceneManager_;
   std::unique_ptr<AssetDatabase> assets_;
@@ -266,17 +264,19 @@ class World {
 
 template <class T>
 T& World::GetSystem() {
+  static_assert(std::is_same_v<std::remove_cv_t<decltype(T::kFrameOrder)>, SystemOrder>,
+                "a system names its place in the frame: static constexpr SystemOrder kFrameOrder");
   if (T* found = FindSystem<T>()) return *found;
   auto system = std::make_unique<T>(*this);
   T& ref = *system;
-  AddSystem(std::type_index(typeid(T)), std::move(system));
+  AddSystem(std::type_index(typeid(T)), T::kFrameOrder, std::move(system));
   return ref;
 }
 
 template <class T>
 T* World::FindSystem() const {
-  for (const auto& [type, system] : systems_)
-    if (type == std::type_index(typeid(T))) return static_cast<T*>(system.get());
+  for (const SystemEntry& entry : systems_)
+    if (entry.type == std::type_index(typeid(T))) return static_cast<T*>(entry.system.get());
   return nullptr;
 }
 

@@ -21,6 +21,7 @@ namespace wf {
 
 class InputSystem : public WorldSystem {
  public:
+  static constexpr SystemOrder kFrameOrder = SystemOrder::Input;
   explicit InputSystem(World&) {}
 
   // --- Writing the next frame's input ----------------------------------------------------------------

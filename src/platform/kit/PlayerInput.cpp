@@ -105,11 +105,6 @@ void PlayerInput::OnDisable() {
   Clear();
 }
 
-PlayerInputSystem::PlayerInputSystem(World& world) : world_(world) {
-  // Systems begin their frames in creation order: the InputSystem must latch before we read it.
-  world.GetSystem<InputSystem>();
-}
-
 void PlayerInputSystem::BeginFrame(float) {
   std::erase_if(inputs_, [](const Ref<PlayerInput>& r) { return !r; });
   for (const Ref<PlayerInput>& r : std::vector<Ref<PlayerInput>>(inputs_))

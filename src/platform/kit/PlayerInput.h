@@ -83,17 +83,18 @@ class PlayerInput final : public Component {
   int64_t refreshedFrame_ = -1;
 };
 
-// Refreshes every live PlayerInput at the start of each frame (see PlayerInput). Created by the first
-// PlayerInput that goes live; it makes sure the InputSystem exists first so it latches before us.
+// Refreshes every live PlayerInput at the start of each frame (see PlayerInput), after the InputSystem
+// latched the frame's input (its place in the frame order). Created by the first PlayerInput that goes
+// live.
 class PlayerInputSystem final : public WorldSystem {
  public:
-  explicit PlayerInputSystem(World& world);
+  static constexpr SystemOrder kFrameOrder = SystemOrder::PlayerInput;
+  explicit PlayerInputSystem(World&) {}
   void BeginFrame(float unscaledDt) override;
   void Add(PlayerInput& input);
   void Remove(PlayerInput& input);
 
  private:
-  World& world_;
   std::vector<Ref<PlayerInput>> inputs_;
 };
 

@@ -11,12 +11,12 @@
 #include <DetourNavMeshQuery.h>
 
 #include <algorithm>
-#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/SceneSettings.h"
@@ -100,7 +100,7 @@ bool NavMeshSystem::BuildFromTriangles(const std::vector<Vec3>& vertices, const 
   const auto started = std::chrono::steady_clock::now();
   Clear();
   const NavMeshBuildSettings s = settings_;
-  assert(s.cellSize > 0 && s.cellHeight > 0 && s.tileSize > 0 && "navigation settings were not validated");
+  WF_ASSERT(s.cellSize > 0 && s.cellHeight > 0 && s.tileSize > 0, "navigation settings were not validated");
   NavMeshBuildResult built = BuildNavMesh(vertices, triangles, s);
   if (!built.problem.empty()) world_.log().Write("Navigation: " + built.problem, world_.time().time);
   lastBuildMs_ = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();

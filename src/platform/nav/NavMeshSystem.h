@@ -40,6 +40,7 @@ struct NavMeshPath {
 
 class NavMeshSystem final : public WorldSystem {
  public:
+  static constexpr SystemOrder kFrameOrder = SystemOrder::Navigation;
   explicit NavMeshSystem(World& world);
   ~NavMeshSystem() override;
 

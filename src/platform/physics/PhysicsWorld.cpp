@@ -3,11 +3,11 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/core/Assert.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/BallJoint.h"
@@ -211,7 +211,7 @@ void PhysicsWorld::ApplyFilters() {
 
 void PhysicsWorld::AddCollider(Collider& collider) {
   if (collider.physics_ == this) return;
-  assert(!collider.physics_ && "a collider belongs to one physics world");
+  WF_ASSERT(!collider.physics_, "a collider belongs to one physics world");
   collider.physics_ = this;
   collider.state_ = std::make_unique<detail::ColliderState>();
   collider.state_->transform = &collider.transform();
@@ -231,7 +231,7 @@ void PhysicsWorld::RemoveCollider(Collider& collider) {
 
 void PhysicsWorld::AddBody(Rigidbody& body) {
   if (body.physics_ == this) return;
-  assert(!body.physics_ && "a body belongs to one physics world");
+  WF_ASSERT(!body.physics_, "a body belongs to one physics world");
   body.physics_ = this;
   auto state = std::make_unique<detail::BodyState>();
   state->placeholder = std::make_unique<btSphereShape>(0.05f);

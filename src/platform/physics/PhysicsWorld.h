@@ -31,6 +31,7 @@ struct PhysicsImpl;
 
 class PhysicsWorld final : public WorldSystem {
  public:
+  static constexpr SystemOrder kFrameOrder = SystemOrder::Physics;
   explicit PhysicsWorld(World& world);
   ~PhysicsWorld() override;
 

@@ -20,6 +20,7 @@ namespace wf {
 
 class Preferences : public WorldSystem {
  public:
+  static constexpr SystemOrder kFrameOrder = SystemOrder::Preferences;
   explicit Preferences(World& world);
 
   // Replaces the store (a null store installs a fresh in-memory one).

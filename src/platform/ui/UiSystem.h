@@ -44,6 +44,7 @@ struct CanvasViewport {
 
 class UiSystem : public WorldSystem {
  public:
+  static constexpr SystemOrder kFrameOrder = SystemOrder::Ui;
   explicit UiSystem(World& world) : world_(world) {}
 
   // The rect of an object of a UI tree, in canvas pixels. A canvas's object is the reference rect; an

@@ -103,5 +103,19 @@ TEST(TransformCache, WorldMatrixFollowsEveryRandomChange) {
   EXPECT_GT(reparents, 40);  // the hierarchy really was reshaped, not just moved
 }
 
+// Systems that mirror transforms notice moves by a changed version, so a re-parent that moves the object
+// must change it (a version summed over the parent chain could come back to the same value).
+TEST(TransformCache, VersionChangesWhenReparentingMovesTheObject) {
+  World world;
+  SceneObject& hand = world.CreateObject("Hand");
+  hand.transform().SetPosition({5, 0, 0});
+  SceneObject& gun = world.CreateObject("Gun", hand);
+  const uint64_t before = gun.transform().version();
+  const Vec3 at = gun.transform().position();
+  gun.transform().SetParent(nullptr, false);  // dropped: local values now read as world values
+  ASSERT_GT(Distance(at, gun.transform().position()), 1.0f);
+  EXPECT_NE(gun.transform().version(), before);
+}
+
 }  // namespace
 }  // namespace wf

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/World.h"
+#include "platform/core/detail/WorldInternals.h"
 #include "support/HookRecorder.h"
 
 namespace wf {
@@ -261,13 +262,13 @@ struct UnloadWitness : Component {
 TEST(World, DisableHooksCanTellASceneUnloadFromAnOrdinaryDisable) {
   std::vector<bool> seen;
   World world;
-  Scene& level = world.CreateScene("Level", -1, "");
-  world.SetActiveScene(level);
+  Scene& level = detail::WorldInternals::CreateScene(world, "Level", -1, "");
+  detail::WorldInternals::SetActiveScene(world, level);
   SceneObject& animal = world.CreateObject("Animal");
   animal.AddComponent<UnloadWitness>().seen = &seen;
   animal.SetActive(false);
   animal.SetActive(true);
-  world.UnloadScene(level);
+  detail::WorldInternals::UnloadScene(world, level);
   EXPECT_EQ(seen, (std::vector<bool>{false, true}));
   EXPECT_FALSE(world.isUnloading());
 }

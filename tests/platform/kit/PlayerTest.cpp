@@ -321,6 +321,16 @@ TEST(PlayerInput, EveryHookOfTheFrameSeesThatFramesButtons) {
   EXPECT_FLOAT_EQ(input.lookX, 10 * input.mouseSensitivity);
 }
 
+TEST(PlayerInput, SeesItsFramesInputEvenWhenItComesUpBeforeTheInputSystem) {
+  World world;  // no systems yet: the PlayerInput brings up its own system before the InputSystem
+  auto& input = world.CreateObject("Player").AddComponent<PlayerInput>();
+  InputSystem& in = world.GetSystem<InputSystem>();
+  world.Step(0.02f);
+  in.SetScriptedValue("jump", 1);
+  world.Step(0.02f);
+  EXPECT_TRUE(input.jumpPressed) << "the input latched before the PlayerInput read it";
+}
+
 TEST(PlayerInput, MeleeIsPressedForOneFrameFromVTheMiddleButtonOrAScript) {
   struct Case {
     const char* name;

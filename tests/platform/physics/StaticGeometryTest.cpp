@@ -1,43 +1,46 @@
 // Static level triangles for the navigation mesh, read from colliders before the scene goes live.
 #include "platform/physics/StaticGeometry.h"
 
+#include "platform/core/detail/WorldInternals.h"
 #include "platform/physics/PhysicsFixture.h"
 #include "platform/physics/TerrainCollider.h"
 
 namespace wf {
 namespace {
 
+using detail::WorldInternals;
 using test::PhysicsTest;
 
 TEST_F(PhysicsTest, StaticTrianglesComeFromStaticCollidersOnlyAndFaceOut) {
   Scene* scene = &world.activeScene();
   // Built the way the scene loader builds: created, not yet live.
-  SceneObject& root = world.NewObject("Level", scene, true);
-  SceneObject& ground = world.NewObject("Ground", nullptr, false);
+  SceneObject& root = WorldInternals::NewObject(world, "Level", scene, true);
+  SceneObject& ground = WorldInternals::NewObject(world, "Ground", nullptr, false);
   ground.transform().SetParent(&root.transform(), false);
   ground.transform().SetLocalPosition({0, -0.5f, 0});
   Box(ground, {40, 1, 40});
-  SceneObject& hill = world.NewObject("Hill", nullptr, false);
+  SceneObject& hill = WorldInternals::NewObject(world, "Hill", nullptr, false);
   hill.transform().SetParent(&root.transform(), false);
   hill.transform().SetLocalPosition({50, 0, 0});
   auto& terrain = hill.AddComponent<TerrainCollider>();
   terrain.SetHeights(3, 3, {0, 0, 0, 0, 2, 0, 0, 0, 0});
   terrain.cellSize = 2;
-  SceneObject& crate = world.NewObject("Crate", nullptr, false);
+  SceneObject& crate = WorldInternals::NewObject(world, "Crate", nullptr, false);
   crate.transform().SetParent(&root.transform(), false);
   Box(crate, {1, 1, 1});
   Body(crate);
-  SceneObject& lid = world.NewObject("Lid", nullptr, false);  // a child of a body moves with it
+  SceneObject& lid =
+      WorldInternals::NewObject(world, "Lid", nullptr, false);  // a child of a body moves with it
   lid.transform().SetParent(&crate.transform(), false);
   Box(lid, {1, 1, 1});
-  SceneObject& zone = world.NewObject("Zone", nullptr, false);
+  SceneObject& zone = WorldInternals::NewObject(world, "Zone", nullptr, false);
   zone.transform().SetParent(&root.transform(), false);
   Box(zone, {5, 5, 5}).isTrigger = true;
-  SceneObject& off = world.NewObject("Off", nullptr, false);
+  SceneObject& off = WorldInternals::NewObject(world, "Off", nullptr, false);
   off.transform().SetParent(&root.transform(), false);
   Box(off, {5, 5, 5});
   off.SetActive(false);
-  SceneObject& disabled = world.NewObject("Disabled", nullptr, false);
+  SceneObject& disabled = WorldInternals::NewObject(world, "Disabled", nullptr, false);
   disabled.transform().SetParent(&root.transform(), false);
   Box(disabled, {5, 5, 5}).SetEnabled(false);
   EXPECT_EQ(physics.collisionObjectCount(), 0) << "nothing is live yet";
@@ -74,7 +77,7 @@ TEST_F(PhysicsTest, StaticTrianglesComeFromStaticCollidersOnlyAndFaceOut) {
     peak = std::max(peak, v.y);
   EXPECT_FLOAT_EQ(peak, 2.0f);
 
-  world.ActivateObject(root);
+  WorldInternals::ActivateObject(world, root);
   EXPECT_TRUE(physics.Raycast({52, 10, 2}, {0, -1, 0}, nullptr, 20.0f)) << "the terrain collides once live";
   RaycastHit hit;
   ASSERT_TRUE(physics.Raycast({52, 10, 2}, {0, -1, 0}, &hit, 20.0f));

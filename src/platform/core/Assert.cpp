@@ -1,0 +1,14 @@
+#include "platform/core/Assert.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace wf::detail {
+
+void AssertionFailed(const char* file, int line, const char* condition, const char* message) {
+  std::fprintf(stderr, "%s:%d: assertion failed: %s: %s\n", file, line, condition, message);
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace wf::detail
