@@ -96,6 +96,7 @@ struct AdBanner {
 
 class AdSdk final : public WorldSystem {
  public:
+  static constexpr SystemOrder kFrameOrder = SystemOrder::Ads;
   explicit AdSdk(World& world);
   ~AdSdk() override;
 

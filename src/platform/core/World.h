@@ -16,6 +16,7 @@
 // they were created in (each is made on first use):
 //   Input        1: latches this frame's keys, pointer and scripted values
 //   PlayerInput  1: copies the latched input into every PlayerInput, so it must follow Input
+//   Ads          1: delivers the ad SDK's queued events, whose handlers see this frame's input
 //   Application     no frame hooks (screen, frame rate, reachability)
 //   Preferences     no frame hooks (the preference store)
 //   Physics      3: the simulation step, then collision and trigger callbacks
@@ -63,6 +64,7 @@ struct WorldInternals;
 enum class SystemOrder : int {
   Input,
   PlayerInput,
+  Ads,
   Application,
   Preferences,
   Physics,
