@@ -8,3 +8,7 @@ add_test(NAME Repository.TestNamesAreStableAndShort COMMAND ${PROJECT_SOURCE_DIR
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME Repository.GeneratedLevelFilesAreCurrent
          COMMAND ${Python3_EXECUTABLE} -B ${PROJECT_SOURCE_DIR}/tools/make_gameplay_level.py --check)
+
+# The committed MainMenu scene and its controller are what their generator writes today.
+add_test(NAME Repository.GeneratedMenuFilesAreCurrent
+         COMMAND ${Python3_EXECUTABLE} -B ${PROJECT_SOURCE_DIR}/tools/make_main_menu.py --check)
