@@ -1,5 +1,5 @@
-// The game manager over the fixture scenes of tests/fixtures/app (0 Home, with the loading screen,
-// the sound buttons and music; 1 Next; 2 Heavy, ten blocks of objects that load one block a frame):
+// The game manager over the fixture scenes of tests/fixtures/app (Home, with the loading screen, the
+// sound buttons and music; Next; Heavy, ten blocks of objects that load one block a frame):
 // the sound setting, the pause mute, scene loads with their interstitial and bar, and the buttons.
 #include "app/GameManager.h"
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppTestKit.h"
 #include "app/InterstitialAds.h"
 #include "platform/app/ApplicationSystem.h"
 #include "platform/audio/AudioSource.h"
@@ -48,38 +49,11 @@ class RecordingInterstitials final : public InterstitialAds {
 };
 
 // One launch of the app on the Home scene, over a store of its own or one an earlier launch left.
-struct Launch {
-  explicit Launch(std::shared_ptr<PreferenceStore> earlier = nullptr) {
-    if (earlier) store = std::move(earlier);
-    world.GetSystem<Preferences>().Install(store);
-    world.assets().SetRoot(std::filesystem::path(WF_SOURCE_DIR) / "tests/fixtures/app");
-    Diagnostics diagnostics;
-    EXPECT_TRUE(world.scenes().LoadBuildList("build.json", diagnostics)) << diagnostics.ToString();
-    world.GetSystem<ApplicationSystem>().SetUrlLauncher(
-        [this](const std::vector<std::string>& argv, std::string&) {
-          opened.push_back(argv.back());
-          return true;
-        });
-  }
-  void Load(const std::string& scene = "Home") {
-    Diagnostics diagnostics;
-    ASSERT_TRUE(world.scenes().LoadNow(scene, diagnostics)) << diagnostics.ToString();
-  }
-  void Frames(int count) {
-    for (int i = 0; i < count; ++i)
-      world.Step(0.05f);
-  }
-  SceneObject& Part(const std::string& path) {
-    return world.Find("Canvas")->transform().Find(path)->object();
-  }
-  bool Press(const std::string& path) { return Part(path).GetComponent<Button>()->Click(); }
+struct Launch : test::AppLaunch {
+  using AppLaunch::AppLaunch;
+  void Load(const std::string& scene = "Home") { AppLaunch::Load(scene); }
   GameManager& manager() { return *world.Find("Game Manager")->GetComponent<GameManager>(); }
   float MusicVolume() { return world.Find("Music")->GetComponent<AudioSource>()->volume; }
-  std::string Scene() { return world.activeScene().name(); }
-
-  std::shared_ptr<PreferenceStore> store = PreferenceStore::InMemory();
-  World world;
-  std::vector<std::string> opened;
 };
 
 TEST(GameManager, StartAppliesTheStoredSoundSettingAndAFirstRunTurnsItOn) {
