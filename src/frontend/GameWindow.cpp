@@ -63,6 +63,15 @@ class GlWindow {
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
       SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
       SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+      // A full-screen window is made at the desktop's size: without a window manager (Xvfb, a bare X
+      // server) X never grows it, and the GL would draw into the small window while SDL reports the
+      // screen's size, so the canvas would be laid out for one size and drawn into the other.
+      SDL_DisplayMode desktop;
+      if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) && SDL_GetDesktopDisplayMode(0, &desktop) == 0 &&
+          desktop.w > 0 && desktop.h > 0) {
+        width = desktop.w;
+        height = desktop.h;
+      }
       window_ = SDL_CreateWindow("Wildfront", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                  flags | SDL_WINDOW_OPENGL);
       if (!window_) {
@@ -309,15 +318,16 @@ int GameWindow::Run(World& world, FrameDriver* driver, std::ostream& out, std::o
       break;
     }
 
-    // The game may ask for another window size or full screen.
+    // The game asks for its rendering resolution (960 x 540, full screen) as a phone app does. On the
+    // desktop that size is the UI canvas, which is scaled to the window with its layout kept; the window's
+    // size and full screen stay the player's (--windowed, --fullscreen, resizing). The request is taken
+    // and the window's own size reported back.
     int wantWidth = 0, wantHeight = 0;
     bool wantFullScreen = false;
     if (app.TakeResolutionRequest(wantWidth, wantHeight, wantFullScreen)) {
-      SDL_SetWindowFullscreen(window.window(), wantFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-      if (!wantFullScreen && wantWidth > 0 && wantHeight > 0)
-        SDL_SetWindowSize(window.window(), wantWidth, wantHeight);
       window.DrawableSize(drawableWidth, drawableHeight);
-      app.ReportScreenSize(drawableWidth, drawableHeight, wantFullScreen);
+      app.ReportScreenSize(drawableWidth, drawableHeight,
+                           (SDL_GetWindowFlags(window.window()) & SDL_WINDOW_FULLSCREEN) != 0);
     }
 
     // 2-3. The frame, at the real time since the last one (a stall counts as a tenth of a second).

@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
     setup.seed = seed;
     setup.assetRoot = assetRoot;
     setup.prefsInMemory = true;
-    setup.scene = sceneName;
+    setup.scene = sceneName.empty() ? "Gameplay" : sceneName;  // the level, not the first menu
     setup.beforeScene = [&](wf::World& world) {
       world.GetSystem<wf::Preferences>().SetInt("Mode", 2);  // the heaviest play: Hard's waves are biggest
       world.GetSystem<wf::AudioSystem>();

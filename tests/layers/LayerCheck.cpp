@@ -478,7 +478,10 @@ std::vector<std::string> CheckNoGameNames(const fs::path& src, const std::string
         const std::string& s = token.text;
         for (auto it = std::sregex_iterator(s.begin(), s.end(), kWord); it != std::sregex_iterator(); ++it) {
           const std::string word = it->str();
-          if (names.types.count(word))
+          // A type named by a plain lowercase word (the start-up card's `load`) is that word in a
+          // sentence; a string names it only when it is a name or a field path itself.
+          const bool plainWord = std::islower(static_cast<unsigned char>(word[0])) != 0;
+          if (names.types.count(word) && (!plainWord || std::regex_match(s, kFieldPath)))
             findings.push_back(fmt::format("{}the string \"{}\" names the game type {}", where, s, word));
           else if (names.members.count(word) && std::regex_match(s, kFieldPath))
             findings.push_back(fmt::format("{}the string \"{}\" names the game field {}", where, s, word));
