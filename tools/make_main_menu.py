@@ -120,11 +120,12 @@ def mode_panel():
 
 
 def weapon_panel():
-    shop = {"type": "WeaponSelectionUIBehaviour", "weaponsParentObject": "Weapon Stand/Turntable",
+    shop = {"type": "WeaponSelectionUIBehaviour", "weaponsParentObject": MENU + "/Weapons/Weapon Stand/Turntable",
             "previousButtonObject": MENU + "/Weapons/Previous", "nextButtonObject": MENU + "/Weapons/Next",
             "selectButton": MENU + "/Weapons/Select", "weaponBuyButton": MENU + "/Weapons/Buy",
             "weaponPriceText": MENU + "/Weapons/Buy/Price"}
     return {"name": "Weapons", "active": False, "components": [shop], "children": [
+        weapon_stand(),
         label("Title", "WEAPON SHOP", [0.5, 1], [0, -60], [700, 60], 40, GOLD),
         # An owned weapon shown is already the selected one: the button goes on to the mode choice.
         button("Select", "SELECT AND PLAY", [0.5, 0], [0, 60], [300, 56], [menu_call("GotoModeSelection")],
@@ -170,6 +171,17 @@ def menu_canvas():
         ]}
 
 
+def weapon_stand():
+    # Under the weapon panel, so the stand shows only with the shop; the models on it are also hidden
+    # one by one by the shop itself.
+    return {"name": "Weapon Stand", "position": [0, 0.2, 0], "children": [
+        {"name": "Pedestal", "components": [
+            {"type": "MeshRenderer", "shape": "Cylinder", "size": [0.7, 0.3, 0.7], "offset": [0, -0.15, 0],
+             "color": [0.35, 0.33, 0.3], "material": "stone"}]},
+        {"name": "Turntable", "position": [0, 0.2, 0], "components": [
+            {"type": "WeaponStand", "degreesPerSecond": 35}], "children": weapon_models()}]}
+
+
 def weapon_models():
     # The held models of the Gameplay holder, without the muzzle flash and the flashlight, scaled so that
     # each is about as long as the stand is wide.
@@ -186,7 +198,7 @@ def weapon_models():
 def scene():
     settings = {"ads": {"loadSeconds": 1, "rewardedSeconds": 6, "interstitialSeconds": 4}}
     return {"kind": "scene", "name": "MainMenu", "settings": settings, "objects": [
-        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 1.25, -2.4], "rotation": [6, 0, 0],
+        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0.78, -2.3], "rotation": [4, 0, 0],
          "components": [{"type": "Camera", "fieldOfView": 40, "backgroundColor": [0.1, 0.16, 0.13, 1]},
                         {"type": "AudioListener"}]},
         {"name": "Sun", "position": [0, 8, 0], "rotation": [50, -30, 0],
@@ -204,12 +216,6 @@ def scene():
             {"type": "AdNetworkManager", "isTestingActive": True, "TestAdNetworkKey_android": "7e57a0d5"}]},
         # Kept across loads when the game started here; a later one (from the consent screen) removes itself.
         {"name": "Ads Main", "components": [{"type": "AddsMain", "RewardCash": 50}]},
-        {"name": "Weapon Stand", "position": [0, 0.55, 0], "children": [
-            {"name": "Pedestal", "components": [
-                {"type": "MeshRenderer", "shape": "Cylinder", "size": [0.9, 0.5, 0.9], "offset": [0, -0.25, 0],
-                 "color": [0.35, 0.33, 0.3], "material": "stone"}]},
-            {"name": "Turntable", "position": [0, 0.45, 0], "components": [
-                {"type": "WeaponStand", "degreesPerSecond": 35}], "children": weapon_models()}]},
         menu_canvas(),
         # The promotional panel an interstitial falls back to when none is ready.
         {"name": "Big", "components": [{"type": "Canvas", "sortingOrder": 5}], "children": [

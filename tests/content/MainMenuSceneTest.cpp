@@ -71,7 +71,7 @@ class MainMenuScene : public ::testing::Test {
   }
   std::string VisibleModels() {
     std::string names;
-    for (Transform* child : At("Weapon Stand/Turntable").transform().children())
+    for (Transform* child : At("Menu/Weapons/Weapon Stand/Turntable").transform().children())
       if (child->object().activeInHierarchy()) names += (names.empty() ? "" : " ") + child->object().name();
     return names;
   }
@@ -83,7 +83,7 @@ class MainMenuScene : public ::testing::Test {
 
 TEST_F(MainMenuScene, TheShopSellsTheShopListInTheOrderOfTheGameplaySlots) {
   std::vector<std::pair<std::string, int>> shop;
-  for (Transform* child : At("Weapon Stand/Turntable").transform().children())
+  for (Transform* child : At("Menu/Weapons/Weapon Stand/Turntable").transform().children())
     shop.emplace_back(child->object().name(), child->object().GetComponent<WeaponDetails>()->price);
   Diagnostics diagnostics;
   auto list = world_.assets().Load<WeaponShopList>("shop/weapons.json", diagnostics);
@@ -115,9 +115,9 @@ TEST_F(MainMenuScene, TheMouseBuysAWeaponThatTurnsOnTheStand) {
   ClickOn("Menu/Weapons/Next");
   EXPECT_EQ(VisibleModels(), "Assault Rifle");
   EXPECT_EQ(At("Menu/Weapons/Buy/Price").GetComponent<Text>()->text, "800");
-  const Quat before = At("Weapon Stand/Turntable").transform().rotation();
+  const Quat before = At("Menu/Weapons/Weapon Stand/Turntable").transform().rotation();
   Run(0.5f);
-  const Quat after = At("Weapon Stand/Turntable").transform().rotation();
+  const Quat after = At("Menu/Weapons/Weapon Stand/Turntable").transform().rotation();
   EXPECT_GT(std::abs(before.y - after.y) + std::abs(before.w - after.w), 0.05f) << "the stand turns";
 
   ClickOn("Menu/Weapons/Buy");
