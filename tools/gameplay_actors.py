@@ -52,6 +52,33 @@ GORILLAS = {
 }
 PATROL_AREA = [60, 60]  # half-sizes: the open ground between the clearing and the ridge forest
 
+# --- Sounds -------------------------------------------------------------------------------------------
+# Each creature's AIAudioManager clips, by the index its bindings pass. Clip 0 is the death cry: an
+# index out of range picks a random clip but never clip 0, so a living creature never dies aloud.
+DEATH, ATTACK, HURT, LEAP = 0, 1, 2, 3
+ANIMAL_CLIPS = ["synth:death_cry", "synth:bite", "synth:hurt"]
+GORILLA_CLIPS = ["synth:death_cry", "synth:growl", "synth:hurt", "synth:roar"]
+# The one clip set sounds like each kind through its source's pitch; volume is the sound's cap (0..1)
+# under the game manager's sound setting. Heard in 3D: full inside 3 m, fading out towards 60 m.
+VOICES = {
+    "wolf": dict(pitch=1.15, volume=0.8), "boar": dict(pitch=0.85, volume=0.8),
+    "bear": dict(pitch=0.65, volume=1.0), "deer": dict(pitch=1.3, volume=0.6),
+    "rabbit": dict(pitch=1.8, volume=0.5), "mini": dict(pitch=0.9, volume=0.9),
+    "boss": dict(pitch=0.6, volume=1.0),
+}
+
+
+def voice(kind, clips):
+    """The creature's audio source and its AIAudioManager."""
+    v = VOICES[kind]
+    return [{"type": "AudioSource", "playOnAwake": False, "pitch": v["pitch"], "spatialBlend": 1,
+             "minDistance": 3, "maxDistance": 60},
+            {"type": "AIAudioManager", "audioClips": clips, "volume": v["volume"]}]
+
+
+def play_audio(target, index):
+    return {"target": target, "component": "AIAudioManager", "operation": "PlayAudio", "arg": index}
+
 # --- Bodies -------------------------------------------------------------------------------------------
 # Primitive-built quadrupeds: legs at the corners of the torso, a head forward, the kind's features.
 BODIES = {
@@ -182,9 +209,11 @@ def animal_template(kind):
             {"type": "Animator", "controller": CONTROLLERS + kind + ".json"},
             {"type": "AIHealthManager", "maxHealth": a["health"], "removeBodyOnDie": True,
              "deathAnimName": "Die", "killReward": a["reward"],
-             "OnGetDamage": [{"target": ".", "component": "AnimalAI", "operation": "OnGetDamageReaction"}]},
+             "OnGetDamage": [{"target": ".", "component": "AnimalAI", "operation": "OnGetDamageReaction"},
+                             play_audio(".", HURT)],
+             "OnDie": [play_audio(".", DEATH)]},
             ai,
-        ],
+        ] + voice(kind, ANIMAL_CLIPS),
         "children": children,
     }
     return {"kind": "template", "name": kind.capitalize(), "root": root}
@@ -213,9 +242,11 @@ def animal_controller(kind):
               {"name": "Run", "length": 0.6, "loop": True}]
     moving = ["Idle", "Walk", "Run"]
     if a["attacker"]:
-        # The bite lands part-way through the lunge; the looped state bites again each cycle.
+        # The bite lands part-way through the lunge; the looped state bites again each cycle, and is heard
+        # as it lands.
         states.append({"name": "Attack", "length": a["attack_length"], "loop": True,
-                       "events": [{"time": a["bite_time"], "operation": "ApplyDamage", "arg": float(a["bite"])}]})
+                       "events": [{"time": a["bite_time"], "operation": "ApplyDamage", "arg": float(a["bite"])},
+                                  {"time": a["bite_time"], "operation": "PlayAudio", "arg": ATTACK}]})
         moving.append("Attack")
     states.append({"name": "Die", "length": 1.2, "loop": False})
     return {"kind": "asset", "type": "AnimatorController",
@@ -263,9 +294,11 @@ def gorilla_controller():
             "states": [{"name": "Idle", "length": 2.0, "loop": True},
                        {"name": "Run", "length": 0.7, "loop": True},
                        {"name": "Attack", "length": 1.1, "loop": True,
-                        "events": [{"time": 0.55, "operation": "ApplyDamageOnTargets", "arg": 20.0}]},
+                        "events": [{"time": 0.55, "operation": "ApplyDamageOnTargets", "arg": 20.0},
+                                   {"time": 0.55, "operation": "PlayAudio", "arg": ATTACK}]},
                        {"name": "Leap", "length": 0.7, "loop": False,
-                        "events": [{"time": 0.3, "operation": "Jump"}]},
+                        "events": [{"time": 0.3, "operation": "Jump"},
+                                   {"time": 0.3, "operation": "PlayAudio", "arg": LEAP}]},
                        {"name": "Airborne", "length": 0.6, "loop": True},
                        {"name": "Land", "length": 0.6, "loop": False,
                         "events": [{"time": 0.05, "operation": "AddExplosiveForceOnLand"}]},
@@ -286,9 +319,11 @@ def gorilla_object(name, g, schedule, attack_player, extra_health=None, main_bos
               "removeBodyOnDie": not main_boss,
               "deathAnimName": "Die", "killReward": g["reward"]}
     health.update(extra_health or {})
+    me = name if in_scene else "."
+    health["OnGetDamage"] = health.get("OnGetDamage", []) + [play_audio(me, HURT)]
+    health["OnDie"] = health.get("OnDie", []) + [play_audio(me, DEATH)]
     # The boss's health bar follows every hit and its death (the gorilla writes the bar's fill itself).
     if main_boss:
-        me = name if in_scene else "."
         ui = {"target": me, "component": "GorillaAI", "operation": "UpdateGorillaHealthUI"}
         health["OnGetDamage"] = health.get("OnGetDamage", []) + [ui]
         health["OnDie"] = health.get("OnDie", []) + [ui]
@@ -334,7 +369,8 @@ def gorilla_object(name, g, schedule, attack_player, extra_health=None, main_bos
               "detectionArea": [round(0.8 * s, 2), round(1.0 * s, 2), round(0.9 * s, 2)],
               "detectionTransform": at + "Strike", "npcGrabber": at + "Right Arm/Fist/Grabber"},
              {"type": "GorillaStateManager", "attackPlayer": attack_player, "data": schedule},
-             health] + ([{"type": "CityActivator", "Enviorment": "HUD/Boss Health"}] if main_boss else []),
+             health] + voice("boss" if main_boss else "mini", GORILLA_CLIPS)
+         + ([{"type": "CityActivator", "Enviorment": "HUD/Boss Health"}] if main_boss else []),
          "children": [
              part("Torso", p([0, 1.15, 0]), [mesh("Sphere", p([1.0, 0.95, 0.7]), fur, material="fur")],
                   children=[part("Chest", p([0, 0.05, 0.3]), [mesh("Sphere", p([0.6, 0.55, 0.2]), skin)]),
@@ -645,6 +681,10 @@ def scene_objects(root_dir, ground, player_start, spawn_count, ammo_spots=()):
              "spawnPoints": spawn_points, "maxOtherAnimalsInScene": 6}]},
         boss,
         hud(),
+        # Music for the whole run, under the effects: BGMPlayer starts a random track of its list and loops it.
+        {"name": "Music", "components": [
+            {"type": "AudioSource", "playOnAwake": False},
+            {"type": "BGMPlayer", "bgmList": ["synth:music_loop"], "volume": 0.4}]},
         # Starts level 1 shortly after the scene goes live, once every manager has started.
         {"name": "Level Start", "components": [
             {"type": "EventSystem", "OnInitWithDelayEvent": [

@@ -235,6 +235,22 @@ std::vector<float> Bite(uint32_t seed) {
   });
 }
 
+// A last cry: a yelp that falls away and breaks up as the breath goes; the source's pitch makes it a
+// small or a large animal's.
+std::vector<float> DeathCry(uint32_t seed) {
+  Noise noise(seed);
+  Phase voice;
+  Resonator formant;
+  LowPass breath;
+  return Render(1.0f, 0.85f, [&](float t) {
+    const float f = Glide(t, 480.0f, 120.0f, 0.3f);
+    const float tone = std::tanh(2.5f * Sine(voice.Advance(f)));
+    const float rasp = breath.Process(noise.Next(), 1800.0f) * std::min(1.0f, t * 2.0f);
+    const float shaped = tone + 3.0f * formant.Process(tone + rasp, 700.0f, 260.0f);
+    return shaped * Envelope(t, 1.0f, 0.02f, 0.6f) * (0.7f + 0.3f * Sine(t * 9.0f));
+  });
+}
+
 // --- Player and UI ----------------------------------------------------------------------------------
 
 std::vector<float> Hurt(uint32_t seed) {
@@ -364,6 +380,7 @@ const Recipe kRecipes[] = {
     {"roar", Roar},
     {"bite", Bite},
     {"hurt", Hurt},
+    {"death_cry", DeathCry},
     {"footstep", Footstep},
     {"ui_click", UiClick},
     {"coin", Coin},

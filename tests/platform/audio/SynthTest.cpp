@@ -58,13 +58,14 @@ struct ClipCase {
 // What each sound is for decides its length: clicks are short, the explosion and roar long, the music a
 // few seconds.
 const ClipCase kClips[] = {
-    {"shot_pistol", 0.15f, 0.6f, ClipCase::kHit},  {"shot_rifle", 0.2f, 0.8f, ClipCase::kHit},
-    {"shot_shotgun", 0.3f, 1.2f, ClipCase::kHit},  {"reload", 0.3f, 1.5f, ClipCase::kEither},
-    {"empty_click", 0.02f, 0.15f, ClipCase::kHit}, {"explosion", 1.0f, 3.0f, ClipCase::kHit},
-    {"growl", 0.6f, 2.0f, ClipCase::kBuilds},      {"roar", 1.0f, 3.0f, ClipCase::kBuilds},
-    {"bite", 0.1f, 0.5f, ClipCase::kHit},          {"hurt", 0.2f, 0.8f, ClipCase::kBuilds},
-    {"footstep", 0.05f, 0.3f, ClipCase::kHit},     {"ui_click", 0.02f, 0.12f, ClipCase::kHit},
-    {"coin", 0.2f, 1.0f, ClipCase::kHit},          {"music_loop", 2.0f, 10.0f, ClipCase::kEither},
+    {"shot_pistol", 0.15f, 0.6f, ClipCase::kHit},   {"shot_rifle", 0.2f, 0.8f, ClipCase::kHit},
+    {"shot_shotgun", 0.3f, 1.2f, ClipCase::kHit},   {"reload", 0.3f, 1.5f, ClipCase::kEither},
+    {"empty_click", 0.02f, 0.15f, ClipCase::kHit},  {"explosion", 1.0f, 3.0f, ClipCase::kHit},
+    {"growl", 0.6f, 2.0f, ClipCase::kBuilds},       {"roar", 1.0f, 3.0f, ClipCase::kBuilds},
+    {"bite", 0.1f, 0.5f, ClipCase::kHit},           {"hurt", 0.2f, 0.8f, ClipCase::kBuilds},
+    {"death_cry", 0.6f, 1.5f, ClipCase::kBuilds},   {"footstep", 0.05f, 0.3f, ClipCase::kHit},
+    {"ui_click", 0.02f, 0.12f, ClipCase::kHit},     {"coin", 0.2f, 1.0f, ClipCase::kHit},
+    {"music_loop", 2.0f, 10.0f, ClipCase::kEither},
 };
 
 TEST(Synth, EveryClipIsAudibleCleanAndSensiblyLong) {
