@@ -7,11 +7,11 @@
 namespace wf {
 
 // The store of this component's own world, which need not be the current one.
-int PreferenceManager::GetPref(std::string _name) {
+int PreferenceManager::GetPref(const std::string& _name) {
   return world().GetSystem<Preferences>().GetInt(_name);
 }
 
-void PreferenceManager::SetPref(std::string _name, int _value) {
+void PreferenceManager::SetPref(const std::string& _name, int _value) {
   world().GetSystem<Preferences>().SetInt(_name, _value);
 }
 

@@ -26,9 +26,9 @@ class PreferenceManager : public Component {
   std::string coinsString = "TotalCoins";                    // the coin balance
 
   // The store's value under `_name`; 0 when it was never written.
-  int GetPref(std::string _name);
+  int GetPref(const std::string& _name);
   // Stores `_value` under `_name`, replacing any previous value.
-  void SetPref(std::string _name, int _value);
+  void SetPref(const std::string& _name, int _value);
 
   // On the first run (no "GameRunFirstTime" yet) stores the starting balance and refreshes the scene's
   // coins display, if it has one.

@@ -22,7 +22,7 @@ struct FontAtlas::Impl {
   float unitsPerPixelAtBake = 1;
 };
 
-FontAtlas::FontAtlas() : impl_(std::make_unique<Impl>()), pixels_(kAtlasSize * kAtlasSize, 0) {
+FontAtlas::FontAtlas() : impl_(std::make_unique<Impl>()), pixels_(size_t{kAtlasSize} * kAtlasSize, 0) {
   for (int y = kAtlasSize - kWhitePatch; y < kAtlasSize; ++y)
     for (int x = kAtlasSize - kWhitePatch; x < kAtlasSize; ++x)
       pixels_[y * kAtlasSize + x] = 255;

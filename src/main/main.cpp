@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -74,7 +75,7 @@ int Check(const std::vector<std::string>& files) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int RunCommand(int argc, char** argv) {
   CLI::App app{"Wildfront: a first-person shooter in an outdoor level full of wild animals and gorillas."};
   app.fallthrough();  // global options may also follow the command
   std::string prefsPath;
@@ -233,4 +234,16 @@ int main(int argc, char** argv) {
   demo.assetRoot = assetRoot;
   demo.seed = seed;
   return wf::RunHeadlessBotDemo(demo, std::cout, std::cerr);
+}
+
+// Whatever no command caught ends the program with its message and a failing exit code, not an abort.
+int main(int argc, char** argv) {
+  try {
+    return RunCommand(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "wildfront: " << e.what() << '\n';
+  } catch (...) {
+    std::cerr << "wildfront: stopped by an unknown exception\n";
+  }
+  return 1;
 }

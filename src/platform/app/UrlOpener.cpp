@@ -35,6 +35,7 @@ bool IsOpenableUrl(std::string_view url, std::string& reason) {
 bool SpawnDetached(const std::vector<std::string>& argv, std::string& error) {
   if (argv.empty()) return error = "no program to start", false;
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv)
     args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

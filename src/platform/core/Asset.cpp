@@ -144,7 +144,7 @@ std::shared_ptr<Asset> AssetDatabase::LoadAsset(std::string_view path, const std
   return asset;
 }
 
-void AssetDatabase::Add(std::string path, std::shared_ptr<Asset> asset) {
+void AssetDatabase::Add(const std::string& path, std::shared_ptr<Asset> asset) {
   asset->SetPath(path);
   loaded_[Key(path)] = std::move(asset);
 }

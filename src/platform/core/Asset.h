@@ -55,7 +55,7 @@ class AssetDatabase {
     return std::static_pointer_cast<T>(LoadAsset(path, typeid(T), diagnostics));
   }
   // Registers an asset made in code under a path ("clips/shot").
-  void Add(std::string path, std::shared_ptr<Asset> asset);
+  void Add(const std::string& path, std::shared_ptr<Asset> asset);
   // A code-made asset by path, or null.
   std::shared_ptr<Asset> FindLoaded(std::string_view path) const;
 

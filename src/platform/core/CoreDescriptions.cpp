@@ -5,6 +5,8 @@
 #include "platform/core/Transform.h"
 #include "platform/core/TypeRegistry.h"
 
+#include <utility>
+
 namespace wf {
 
 namespace {
@@ -31,7 +33,7 @@ struct Codec<LayerIndex> {
 void SceneObject::Describe(Describer<SceneObject>& d) {
   d.Property<std::string>(
       "name", [](const SceneObject& o) { return o.name(); },
-      [](SceneObject& o, std::string v) { o.SetName(v); });
+      [](SceneObject& o, std::string v) { o.SetName(std::move(v)); });
   d.Property<bool>(
       "active", [](const SceneObject& o) { return o.activeSelf(); },
       [](SceneObject& o, bool v) { o.SetActive(v); });
@@ -39,7 +41,7 @@ void SceneObject::Describe(Describer<SceneObject>& d) {
       "activeInHierarchy", [](const SceneObject& o) { return o.activeInHierarchy(); }, nullptr);
   d.Property<std::string>(
       "tag", [](const SceneObject& o) { return o.tag(); },
-      [](SceneObject& o, std::string v) { o.SetTag(v); });
+      [](SceneObject& o, std::string v) { o.SetTag(std::move(v)); });
   d.Property<LayerIndex>(
       "layer", [](const SceneObject& o) { return LayerIndex{o.layer()}; },
       [](SceneObject& o, LayerIndex v) { o.SetLayer(v.value); });

@@ -179,7 +179,7 @@ size_t TreeBuilder::objectCount() const {
   return records_.size();
 }
 
-void TreeBuilder::CreateRoot(const Json& description, std::vector<std::string> at) {
+void TreeBuilder::CreateRoot(const Json& description, const std::vector<std::string>& at) {
   PathGuard guard(*this, at);
   if (mode_ == Mode::Template && !roots_.empty()) {
     ctx_.Error("a template has one root object");
@@ -277,7 +277,7 @@ SceneObject* TreeBuilder::CreateObject(const Json& d, SceneObject* parent) {
             std::unique_ptr<Object> created = type->create();
             made = dynamic_cast<Component*>(created.get());
             if (made) {
-              created.release();
+              (void)created.release();  // owned through `made` from here
               object->AddComponent(std::unique_ptr<Component>(made));
             }
           }
@@ -525,7 +525,7 @@ std::shared_ptr<Asset> ReadAssetDocument(World& world, const Json& document, con
   std::unique_ptr<Object> created = type->create();
   auto* raw = dynamic_cast<Asset*>(created.get());
   if (!raw) return ctx.Error("'" + type->name + "' is not an asset"), nullptr;
-  created.release();
+  (void)created.release();  // owned through `raw` from here
   std::shared_ptr<Asset> asset(raw);
   size_t before = ctx.errorCount();
   detail::ReadFields(document, ctx, *type, static_cast<void*>(raw), {"kind", kGeneratedKey, "type"});

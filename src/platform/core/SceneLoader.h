@@ -61,7 +61,7 @@ class TreeBuilder {
   TreeBuilder& operator=(const TreeBuilder&) = delete;
 
   // Phase one for one root object description found at JSON path `at`.
-  void CreateRoot(const Json& description, std::vector<std::string> at);
+  void CreateRoot(const Json& description, const std::vector<std::string>& at);
   // Phase two: every field, then the validators.
   void Finish();
 

@@ -312,7 +312,7 @@ bool ReadObjectRef(const Json& j, LoadContext& ctx, SceneObject*& out) {
 }
 
 bool ReadComponentRef(const Json& j, LoadContext& ctx, const std::type_info& type, const char* typeName,
-                      std::function<Object*(SceneObject&)> pick, Object*& out) {
+                      const std::function<Object*(SceneObject&)>& pick, Object*& out) {
   out = nullptr;
   SceneObject* object = nullptr;
   if (!ReadObjectRef(j, ctx, object)) return false;

@@ -166,7 +166,7 @@ struct Codec;  // no codec: the type cannot be a described field
 namespace detail {
 bool ReadObjectRef(const Json& j, LoadContext& ctx, SceneObject*& out);
 bool ReadComponentRef(const Json& j, LoadContext& ctx, const std::type_info& type, const char* typeName,
-                      std::function<Object*(SceneObject&)> pick, Object*& out);
+                      const std::function<Object*(SceneObject&)>& pick, Object*& out);
 bool ReadTemplate(const Json& j, LoadContext& ctx, std::shared_ptr<Template>& out);
 bool ReadAsset(const Json& j, LoadContext& ctx, const std::type_info& type, std::shared_ptr<Asset>& out);
 bool ReadEventList(const Json& j, LoadContext& ctx, EventList& out);

@@ -30,6 +30,7 @@ static_assert(kNames[static_cast<int>(Key::Alpha9)] == "Alpha9");
 
 std::vector<std::pair<std::string, int>> EnumValues() {
   std::vector<std::pair<std::string, int>> values;
+  values.reserve(kKeyCount);
   for (int i = 0; i < kKeyCount; ++i)
     values.emplace_back(std::string(kNames[i]), i);
   return values;

@@ -195,8 +195,10 @@ bool NavMeshSystem::Impl::StraightPath(const Vec3& start, const Vec3& end, const
   if (dtStatusFailed(query->findStraightPath(s, e, polys, count, points, nullptr, nullptr, &n, kMaxCorners)))
     return false;
   corners.reserve(n + 1);
-  for (int i = 0; i < n; ++i)
-    corners.emplace_back(points[i * 3], points[i * 3 + 1], points[i * 3 + 2]);
+  for (int i = 0; i < n; ++i) {
+    const float* p = &points[static_cast<size_t>(i) * 3];
+    corners.emplace_back(p[0], p[1], p[2]);
+  }
   // A path longer than the corner buffer: finish it with a straight line, an underestimate at worst.
   if (n == kMaxCorners && Distance(corners.back(), end) > 1e-3f) corners.push_back(end);
   return true;
@@ -469,8 +471,10 @@ float NavMeshSystem::Impl::TopSpeed(const NavAgent& agent, const dtCrowdAgent& a
   float remaining = std::numeric_limits<float>::infinity();
   if (ag.ncorners > 0 && (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END)) {
     remaining = dtVdist2D(ag.npos, &ag.cornerVerts[0]);
-    for (int i = 1; i < ag.ncorners; ++i)
-      remaining += dtVdist2D(&ag.cornerVerts[(i - 1) * 3], &ag.cornerVerts[i * 3]);
+    for (int i = 1; i < ag.ncorners; ++i) {
+      const float* previous = &ag.cornerVerts[static_cast<size_t>(i - 1) * 3];
+      remaining += dtVdist2D(previous, previous + 3);
+    }
   } else if (ag.ncorners == 0 && ag.corridor.getPathCount() <= 1) {
     remaining = dtVdist2D(ag.npos, ag.corridor.getTarget());
   }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <string>
 #include <thread>
@@ -112,7 +113,8 @@ TileOutput BuildTile(const NavMeshBuildSettings& s, const TileInput& in,
   tris.reserve(tileTriangles.size() * 3);
   areas.reserve(tileTriangles.size());
   for (int t : tileTriangles) {
-    tris.insert(tris.end(), in.triangles + t * 3, in.triangles + t * 3 + 3);
+    const int* corners = in.triangles + static_cast<ptrdiff_t>(t) * 3;
+    tris.insert(tris.end(), corners, corners + 3);
     areas.push_back(in.areas[t]);
   }
   if (!rcRasterizeTriangles(&ctx, in.vertices, in.vertexCount, tris.data(), areas.data(),
@@ -208,9 +210,10 @@ NavMeshBuildResult BuildNavMesh(const std::vector<Vec3>& vertices, const std::ve
   const float walkableCos = std::cos(s.agentMaxSlope * kDegToRad);
   std::vector<unsigned char> areas(triangleCount, RC_NULL_AREA);
   for (int t = 0; t < triangleCount; ++t) {
-    const Vec3& a = vertices[triangles[t * 3]];
-    const Vec3& b = vertices[triangles[t * 3 + 1]];
-    const Vec3& c = vertices[triangles[t * 3 + 2]];
+    const int* corners = &triangles[static_cast<size_t>(t) * 3];
+    const Vec3& a = vertices[corners[0]];
+    const Vec3& b = vertices[corners[1]];
+    const Vec3& c = vertices[corners[2]];
     const Vec3 n = glm::cross(b - a, c - a);
     const float len = glm::length(n);
     if (len > 1e-12f && std::fabs(n.y) / len > walkableCos) areas[t] = RC_WALKABLE_AREA;
@@ -230,7 +233,7 @@ NavMeshBuildResult BuildNavMesh(const std::vector<Vec3>& vertices, const std::ve
   // Bin triangles by the tiles their bounds (widened by the tile border) touch.
   const int borderCells = static_cast<int>(std::ceil(s.agentRadius / s.cellSize)) + 3;
   const float border = borderCells * s.cellSize;
-  std::vector<std::vector<int>> bins(tilesX * tilesZ);
+  std::vector<std::vector<int>> bins(static_cast<size_t>(tilesX) * tilesZ);
   for (int t = 0; t < triangleCount; ++t) {
     float tmin[2] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
     float tmax[2] = {-tmin[0], -tmin[1]};
@@ -272,6 +275,7 @@ NavMeshBuildResult BuildNavMesh(const std::vector<Vec3>& vertices, const std::ve
     work(0);
   } else {
     std::vector<std::thread> threads;
+    threads.reserve(threadCount);
     for (int t = 0; t < threadCount; ++t)
       threads.emplace_back(work, t);
     for (auto& thread : threads)
