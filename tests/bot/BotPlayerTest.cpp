@@ -32,6 +32,7 @@ const std::string kArena = kSimFixtures + "/bot_arena.json";
 // killReward of each template of the arena (bot_wolf.json, bot_boar.json, bot_hare.json).
 const std::map<std::string, int> kRewards = {{"Wolf", 10}, {"Boar", 25}, {"Hare", 5}};
 
+// NOLINTNEXTLINE(bugprone-exception-escape): clang-tidy counts the Json member's noexcept move as throwing
 struct BotRun {
   int code = -1;
   std::string out;

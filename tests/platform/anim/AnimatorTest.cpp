@@ -1,6 +1,7 @@
 // Animator state machines, animation events and bones, over real frames of a real World.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -80,7 +81,7 @@ class AnimatorTest : public testing::Test {
   }
 
   void Run(float seconds, float dt = kFrame) {
-    for (int frames = static_cast<int>(seconds / dt + 0.5f); frames > 0; --frames)
+    for (int frames = static_cast<int>(std::lround(seconds / dt)); frames > 0; --frames)
       world.Step(dt);
   }
 

@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path WriteScene(const std::string& name, const std::string& json) {
-  const fs::path dir = fs::temp_directory_path() / ("wf_nav_scene_" + std::to_string(getpid()));
+  fs::path dir = fs::temp_directory_path() / ("wf_nav_scene_" + std::to_string(getpid()));
   fs::create_directories(dir);
   std::ofstream(dir / name) << json;
   return dir;

@@ -58,7 +58,7 @@ class PreferenceStoreTest : public ::testing::Test {
   static int Mode(const std::string& path) {
     struct stat st;
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
+    return static_cast<int>(st.st_mode & 07777);
   }
 
   fs::path dir_;
@@ -101,8 +101,7 @@ TEST_F(PreferenceStoreTest, KeysWithQuotesAndSqlRoundTripThroughTheFile) {
       "% _ * ? [a-z] \\",
       "",
       " leading and trailing ",
-      "\xc3\xbcnic\xc3\xb6"
-      "de",
+      "\u00fcnic\u00f6de",  // UTF-8
       std::string("nul\0inside", 10),
       std::string("nul\0other", 9),
       "Weapon1",
@@ -193,7 +192,7 @@ TEST_F(PreferenceStoreTest, UnusableFilesAreRefusedByNameAndLeftUntouched) {
          }
          std::string bytes = ReadBytes(p);
          ASSERT_GT(bytes.size(), 3 * 4096u);
-         for (size_t i = 4096 + 8; i < 3 * 4096; ++i)
+         for (size_t i = 4096 + 8; i < size_t{3} * 4096; ++i)
            bytes[i] = noise[i % noise.size()];
          WriteBytes(p, bytes);
        },

@@ -27,7 +27,7 @@ void WriteFile(const fs::path& path, const std::string& text) {
 // An asset root whose build list holds "Other" and "Demo", both empty scenes; one folder per test, as
 // CTest runs them side by side.
 fs::path SmallAssets() {
-  const fs::path root =
+  fs::path root =
       fs::path(testing::TempDir()) /
       (std::string("wf_run_setup_") + testing::UnitTest::GetInstance()->current_test_info()->name());
   WriteFile(root / "build.json", R"({"kind": "build", "scenes": ["scenes/Other.json", "scenes/Demo.json"]})");

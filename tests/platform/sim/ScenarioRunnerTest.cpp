@@ -44,7 +44,7 @@ class SimProbe : public Component {
   void Update() override { ++ticks; }
   void Hit() { ++hits; }
   void AddHits(int amount) { hits += amount; }
-  void Say(std::string text) { Debug::Log(label + " says " + text); }
+  void Say(const std::string& text) { Debug::Log(label + " says " + text); }
   void Pause() { Time::SetTimeScale(0); }
 
   static void Describe(Describer<SimProbe>& d) {
