@@ -17,6 +17,7 @@ kit's NPCs on 12: an animal's bite collects both.
 import json
 import os
 
+import gameplay_feedback
 import gameplay_weapons
 
 CREATURE_LAYER = 13
@@ -680,6 +681,7 @@ def scene_objects(root_dir, ground, player_start, spawn_count, ammo_spots=()):
              "others": [CREATURES + k + ".json" for k in ANIMALS if not ANIMALS[k]["attacker"]],
              "spawnPoints": spawn_points, "maxOtherAnimalsInScene": 6}]},
         boss,
+        gameplay_feedback.canvas(),
         hud(),
         # Music for the whole run, under the effects: BGMPlayer starts a random track of its list and loops it.
         {"name": "Music", "components": [

@@ -185,7 +185,7 @@ void AnimalAI::ApplyDamage(float _amount) {
       return;
     }
     if (PlayerAvatar* player = hit.GetComponent<PlayerAvatar>()) {
-      player->TakeHit(_amount, nullptr, false);
+      player->TakeHit(_amount, &transform(), false);
       return;
     }
   }

@@ -366,7 +366,7 @@ void GorillaAI::ApplyDamageOnTargets(float _amount) {
       // Only the boss's lighter blows claw the screen, about half of them.
       if (_amount < 200 && isMainBoss && world().random().Range(0, 10) >= 5)
         if (BossHud* ui = gameplayUI.Get()) ui->ShowClawDamageScreen();
-      player->TakeHit(_amount, nullptr, false);
+      player->TakeHit(_amount, &transform(), false);
       return;
     }
   }
