@@ -80,15 +80,15 @@ def shop_call(operation):
     return call(MENU + "/Weapons", "WeaponSelectionUIBehaviour", operation)
 
 
-def column(index, first=40, step=-62):
+def column(index, first=10, step=-62):
     return [0, first + index * step]
 
 
 def home_panel():
     c = [0.5, 0.5]
     return {"name": "Home", "children": [
-        label("Title", "WILDFRONT", [0.5, 1], [0, -70], [700, 70], 54, GOLD),
-        label("Tagline", "HOLD THE CLEARING", [0.5, 1], [0, -120], [700, 30], 20),
+        label("Title", "WILDFRONT", [0.5, 1], [0, -112], [700, 70], 54, GOLD),
+        label("Tagline", "HOLD THE CLEARING", [0.5, 1], [0, -172], [700, 30], 20),
         button("Play", "PLAY", c, column(0), [300, 52], [menu_call("GotoModeSelection")], BUTTON_STRONG, 26),
         button("Shop", "WEAPON SHOP", c, column(1), [300, 52], [menu_call("GotoWeaponSelection")]),
         button("Coins For An Ad", "WATCH AN AD: +50 COINS", c, column(2), [300, 52], [menu_call("RewardAd")],
@@ -110,10 +110,10 @@ def mode_panel():
         modes.append(button(name, name.upper(), c, column(i, 70, -80), [320, 60],
                             [menu_call("SelectMode", i), call(GM, "GameManager", "LoadScene", GAMEPLAY_INDEX)],
                             BUTTON_STRONG if name == "Hard" else BUTTON, 26))
-        modes.append(label(name + " Hint", hint, c, [250, 70 - 80 * i], [180, 30], 15, TEXT, "MiddleLeft"))
+        modes.append(label(name + " Hint", hint, c, [272, 70 - 80 * i], [180, 30], 15, TEXT, "MiddleLeft"))
     return {"name": "Modes", "active": False, "children": [
         {"name": "Backdrop", "components": [stretch(), {"type": "Image", "color": PANEL, "raycastTarget": False}]},
-        label("Title", "CHOOSE A MODE", [0.5, 1], [0, -70], [700, 60], 40, GOLD),
+        label("Title", "CHOOSE A MODE", [0.5, 1], [0, -110], [700, 60], 40, GOLD),
         *modes,
         button("Back", "BACK", [0, 0], [24, 24], [140, 44], [menu_call("GotoHome")], font=20),
     ]}
@@ -126,7 +126,7 @@ def weapon_panel():
             "weaponPriceText": MENU + "/Weapons/Buy/Price"}
     return {"name": "Weapons", "active": False, "components": [shop], "children": [
         weapon_stand(),
-        label("Title", "WEAPON SHOP", [0.5, 1], [0, -60], [700, 60], 40, GOLD),
+        label("Title", "WEAPON SHOP", [0.5, 1], [0, -110], [700, 60], 40, GOLD),
         # An owned weapon shown is already the selected one: the button goes on to the mode choice.
         button("Select", "SELECT AND PLAY", [0.5, 0], [0, 60], [300, 56], [menu_call("GotoModeSelection")],
                BUTTON_STRONG, 24),
@@ -198,7 +198,7 @@ def weapon_models():
 def scene():
     settings = {"ads": {"loadSeconds": 1, "rewardedSeconds": 6, "interstitialSeconds": 4}}
     return {"kind": "scene", "name": "MainMenu", "settings": settings, "objects": [
-        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0.78, -2.3], "rotation": [4, 0, 0],
+        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0.85, -1.9], "rotation": [12, 0, 0],
          "components": [{"type": "Camera", "fieldOfView": 40, "backgroundColor": [0.1, 0.16, 0.13, 1]},
                         {"type": "AudioListener"}]},
         {"name": "Sun", "position": [0, 8, 0], "rotation": [50, -30, 0],
