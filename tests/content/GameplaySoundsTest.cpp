@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "creatures/AIHealthManager.h"
+#include "creatures/GorillaAI.h"
+#include "creatures/StatesData.h"
 #include "level/AnimalSpawnManager.h"
 #include "level/LevelManager.h"
 #include "platform/audio/AudioClip.h"
@@ -53,6 +55,7 @@ class GameplaySounds : public ::testing::Test {
         if (!seen_.insert(voice.id).second) continue;
         const std::string& clip = voice.clip->name();
         ++heard_[clip];
+        ++heardFrom_[creature->object().name()][clip];
         SCOPED_TRACE(creature->object().name() + " " + clip);
         EXPECT_EQ(voice.gain, creature->volume) << "a creature is heard at its own cap";
         EXPECT_TRUE(voice.spatial) << "creatures are heard where they are";
@@ -68,7 +71,8 @@ class GameplaySounds : public ::testing::Test {
   World world_;
   PlayerAvatar* player_ = nullptr;
   std::set<uint64_t> seen_;
-  std::map<std::string, int> heard_;  // by clip name
+  std::map<std::string, int> heard_;                             // by clip name
+  std::map<std::string, std::map<std::string, int>> heardFrom_;  // by creature, then clip
   std::set<const SceneObject*> criedOut_;
 };
 
@@ -110,6 +114,30 @@ TEST_F(GameplaySounds, ACreatureIsHeardBitingThePlayerThenHurtAndDyingUnderTheAl
     Step();
   EXPECT_GT(heard_["hurt"], 0);
   EXPECT_GT(heard_["death_cry"], 0);
+}
+
+TEST_F(GameplaySounds, TheBossIsHeardStrikingLeapingHurtAndDyingInTheFullFight) {
+  LevelManager* level = world_.FindObjectOfType<LevelManager>();
+  GorillaAI* boss = world_.FindObjectOfType<GorillaAI>(true);
+  ASSERT_TRUE(level && boss);
+  player_->maxLifePoints = player_->lifePoints = 1e9f;  // the fight goes on for the whole test
+  Step();                                               // the managers start
+  level->SetupGorillaFight(level->gorillaFullFightStateData);
+  const std::string name = boss->object().name();
+  for (int frame = 0; frame < 60 * 60; ++frame) {
+    Step();
+    const auto& heard = heardFrom_[name];
+    if (heard.count("growl") && heard.count("roar") && heard.count("hurt")) break;
+  }
+  EXPECT_GT(heardFrom_[name]["growl"], 0) << "a blow from the attack animation";
+  EXPECT_GT(heardFrom_[name]["roar"], 0) << "a leap's take-off";
+  EXPECT_GT(heardFrom_[name]["hurt"], 0) << "the allies' hits";
+  EXPECT_EQ(heardFrom_[name]["death_cry"], 0);
+  // The last hit, as a weapon deals it; the cry comes from the boss's own OnDie list.
+  AIHealthManager* health = boss->GetComponent<AIHealthManager>();
+  health->GetDamage(health->health);
+  Step();
+  EXPECT_EQ(heardFrom_[name]["death_cry"], 1);
 }
 
 }  // namespace
