@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -25,6 +26,7 @@
 #include "platform/nav/NavAgent.h"
 #include "platform/nav/detail/NavImpl.h"
 #include "platform/nav/detail/NavMeshBuild.h"
+#include "platform/nav/detail/NavMeshCache.h"
 
 #if __has_include("platform/physics/StaticGeometry.h")
 #include "platform/physics/StaticGeometry.h"
@@ -44,7 +46,8 @@ float NavMeshPath::Length() const {
 
 // ---- The mesh and its build ------------------------------------------------------------------------
 
-NavMeshSystem::NavMeshSystem(World& world) : world_(world), impl_(std::make_unique<Impl>()) {}
+NavMeshSystem::NavMeshSystem(World& world)
+    : world_(world), cacheDirectory_(DefaultCacheDirectory()), impl_(std::make_unique<Impl>()) {}
 
 NavMeshSystem::~NavMeshSystem() {
   // Agents outlive nothing of ours: forget them so their OnDisable does not call back into a dead system.
@@ -99,13 +102,47 @@ int NavMeshSystem::polygonCount() const {
 bool NavMeshSystem::BuildFromTriangles(const std::vector<Vec3>& vertices, const std::vector<int>& triangles) {
   const auto started = std::chrono::steady_clock::now();
   Clear();
-  const NavMeshBuildSettings s = settings_;
-  WF_ASSERT(s.cellSize > 0 && s.cellHeight > 0 && s.tileSize > 0, "navigation settings were not validated");
-  NavMeshBuildResult built = BuildNavMesh(vertices, triangles, s);
+  WF_ASSERT(settings_.cellSize > 0 && settings_.cellHeight > 0 && settings_.tileSize > 0,
+            "navigation settings were not validated");
+  NavMeshBuildResult built = BuildNavMesh(vertices, triangles, settings_);
   if (!built.problem.empty()) world_.log().Write("Navigation: " + built.problem, world_.time().time);
   lastBuildMs_ = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
-  if (!built.mesh) return false;
+  lastBuildFromCache_ = false;
+  return Adopt(std::move(built));
+}
 
+bool NavMeshSystem::BuildCached(const std::vector<Vec3>& vertices, const std::vector<int>& triangles) {
+  if (cacheDirectory_.empty()) return BuildFromTriangles(vertices, triangles);
+  const auto started = std::chrono::steady_clock::now();
+  Clear();
+  const std::uint64_t inputHash = NavMeshInputHash(vertices, triangles, settings_);
+  const std::string path = NavMeshCachePath(cacheDirectory_, inputHash);
+  std::vector<unsigned char> bytes;
+  if (ReadCacheFile(path, bytes)) {
+    NavMeshBuildResult loaded = LoadNavMesh(bytes, inputHash);
+    if (loaded.mesh) {
+      lastBuildMs_ =
+          std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
+      lastBuildFromCache_ = true;
+      return Adopt(std::move(loaded));
+    }
+    // A damaged or foreign file is rebuilt and written over, not a reason to play without a mesh.
+    world_.log().Write(
+        "Navigation: ignored the cached mesh '" + path + "' (" + loaded.problem + "); rebuilding it",
+        world_.time().time);
+  }
+  const bool built = BuildFromTriangles(vertices, triangles);
+  if (built) {
+    std::string problem;
+    if (!WriteCacheFile(path, SaveNavMesh(*impl_->mesh, inputHash), problem))
+      world_.log().Write("Navigation: the mesh is not cached: " + problem, world_.time().time);
+  }
+  return built;
+}
+
+bool NavMeshSystem::Adopt(NavMeshBuildResult built) {
+  if (!built.mesh) return false;
+  const NavMeshBuildSettings& s = settings_;
   Impl& impl = *impl_;
   impl.mesh = built.mesh.release();
   impl.query = dtAllocNavMeshQuery();
@@ -124,6 +161,11 @@ bool NavMeshSystem::BuildFromTriangles(const std::vector<Vec3>& vertices, const 
   for (auto& record : impl.agents)
     if (NavAgent* agent = record.agent.Get()) impl.AddToCrowd(*agent, record);
   return true;
+}
+
+std::vector<unsigned char> NavMeshSystem::SerializedMesh() const {
+  if (!impl_->mesh) return {};
+  return SaveNavMesh(*impl_->mesh, 0);
 }
 
 void NavMeshSystem::Impl::ConfigureAvoidance() {
@@ -567,7 +609,7 @@ bool NavMeshSystem::BuildFromScene(Scene& scene) {
     Clear();
     return false;
   }
-  return BuildFromTriangles(vertices, triangles);
+  return BuildCached(vertices, triangles);
 #else
   (void)scene;
   Clear();

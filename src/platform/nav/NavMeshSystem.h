@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -19,6 +20,7 @@ namespace wf {
 
 class NavAgent;
 class Scene;
+struct NavMeshBuildResult;
 
 enum class NavMeshPathStatus {
   PathComplete,  // the path ends at the requested point (or its nearest point on the mesh)
@@ -57,7 +59,17 @@ class NavMeshSystem final : public WorldSystem {
   void SetSceneSettings(const NavMeshBuildSettings& sceneSettings);
   // Builds from the static, non-trigger colliders of the scene and of the objects kept across loads;
   // the scene build step runs it on every load. False (and no mesh) when they hold nothing walkable.
+  // The mesh comes from the cache folder when a file there was built from the same triangles and
+  // settings and passes its checks; otherwise it is built and the file (re)written.
   bool BuildFromScene(Scene& scene);
+  // Where built meshes are kept between runs (DefaultCacheDirectory in detail/NavMeshCache.h: from
+  // $WILDFRONT_CACHE_DIR, $XDG_CACHE_HOME or ~/.cache). Empty: always build, keep nothing.
+  void SetCacheDirectory(std::string directory) { cacheDirectory_ = std::move(directory); }
+  const std::string& cacheDirectory() const { return cacheDirectory_; }
+  // Whether the last build read its mesh from the cache.
+  bool lastBuildFromCache() const { return lastBuildFromCache_; }
+  // The mesh's tiles as the cache stores them; empty without a mesh. Equal bytes, equal meshes.
+  std::vector<unsigned char> SerializedMesh() const;
   bool hasNavMesh() const;
   int tileCount() const;
   int polygonCount() const;
@@ -85,9 +97,14 @@ class NavMeshSystem final : public WorldSystem {
 
  private:
   friend class NavAgent;
+  bool BuildCached(const std::vector<Vec3>& vertices, const std::vector<int>& triangles);
+  // Puts the crowd on a built or loaded mesh; false (and no mesh) when there is none.
+  bool Adopt(NavMeshBuildResult built);
   World& world_;
   NavMeshBuildSettings settings_;
+  std::string cacheDirectory_;
   float lastBuildMs_ = 0;
+  bool lastBuildFromCache_ = false;
   std::unique_ptr<Impl> impl_;
 };
 
