@@ -186,6 +186,8 @@ int NextPow2Log2(unsigned v) {
 
 }  // namespace
 
+// Meshes built here are kept on disk keyed by their input only: any change to what this file builds
+// from the same input must bump kNavMeshCacheFormat (NavMeshCache.h), or players keep the old mesh.
 NavMeshBuildResult BuildNavMesh(const std::vector<Vec3>& vertices, const std::vector<int>& triangles,
                                 const NavMeshBuildSettings& s) {
   NavMeshBuildResult result;
