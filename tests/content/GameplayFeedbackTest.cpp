@@ -1,16 +1,22 @@
 // What the bundled Gameplay scene draws beside its HUD, seen over real frames: a creature's bite
 // flashes the red vignette and puts the damage marker on the side the creature stands, and both fade
-// once the bites stop.
+// once the bites stop; the player's shots show the hit marker, the killing shot the kill marker, and
+// the kill's reward pops up beside the crosshair while the coin balance counts it.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/PreferenceManager.h"
 #include "creatures/AIHealthManager.h"
+#include "creatures/AnimalAI.h"
 #include "level/AnimalSpawnManager.h"
+#include "level/CoinPopup.h"
 #include "level/DamageIndicator.h"
+#include "level/HitMarker.h"
 #include "level/LevelManager.h"
 #include "platform/core/Asset.h"
 #include "platform/core/Diagnostics.h"
@@ -18,9 +24,14 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
+#include "platform/input/InputSystem.h"
+#include "platform/kit/NpcBrain.h"
 #include "platform/kit/PlayerAvatar.h"
+#include "platform/kit/PlayerInput.h"
+#include "platform/nav/NavAgent.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
 
 namespace wf {
@@ -127,6 +138,65 @@ INSTANTIATE_TEST_SUITE_P(GameplayFeedback, DamageMarker,
                          ::testing::Values(Side{"Right", 1, 0, 1, 0}, Side{"Left", -1, 0, -1, 0},
                                            Side{"Behind", 0, -1, 0, -1}),
                          [](const ::testing::TestParamInfo<Side>& info) { return info.param.name; });
+
+TEST_F(GameplayFeedback, ShotsShowTheHitMarkerAndTheKillingShotTheKillMarkerAndTheReward) {
+  HitMarker* hits = world_.FindObjectOfType<HitMarker>();
+  CoinPopup* coins = world_.FindObjectOfType<CoinPopup>();
+  PreferenceManager* prefs = world_.FindObjectOfType<PreferenceManager>();
+  PlayerInput* input = world_.FindObjectOfType<PlayerInput>();
+  ASSERT_TRUE(hits && coins && prefs && input && Camera::main());
+  Image* hitMarker = hits->hitMarker.Get();
+  Image* killMarker = hits->killMarker.Get();
+  Text* balance = coins->balanceText.Get();
+  Text* popup = coins->popupText.Get();
+  ASSERT_TRUE(hitMarker && killMarker && balance && popup);
+
+  // No waves and no allies: only the player's rifle and one bear standing in its sights.
+  level_->SetEnabled(false);
+  for (NpcBrain* ally : world_.FindObjectsOfType<NpcBrain>())
+    ally->object().SetActive(false);
+  world_.Step(kDt);
+  Vec3 forward = Camera::main()->transform().Forward();
+  forward.y = 0;
+  Diagnostics diagnostics;
+  std::shared_ptr<Template> bearTemplate =
+      world_.assets().LoadTemplate("templates/creatures/bear.json", diagnostics);
+  ASSERT_TRUE(bearTemplate) << diagnostics.ToString();
+  SceneObject& bear = world_.Instantiate(
+      *bearTemplate, player_->transform().position() + Normalized(forward) * 5.0f, IdentityRotation());
+  bear.GetComponent<AnimalAI>()->SetEnabled(false);
+  bear.GetComponent<NavAgent>()->SetEnabled(false);
+  AIHealthManager* health = bear.GetComponent<AIHealthManager>();
+  world_.Step(kDt);
+  const int coinsBefore = prefs->GetPref("TotalCoins");
+  EXPECT_EQ(balance->text, std::to_string(coinsBefore));
+  EXPECT_FALSE(hitMarker->object().activeSelf());
+  EXPECT_FALSE(killMarker->object().activeSelf());
+
+  InputSystem& in = world_.GetSystem<InputSystem>();
+  in.SetScriptedValue("fire", 1);
+  ASSERT_TRUE(RunUntil([&] { return health->health < health->maxHealth; }, 3.0f))
+      << "the rifle never hit the bear";
+  EXPECT_TRUE(hitMarker->object().activeInHierarchy());
+  EXPECT_FALSE(killMarker->object().activeSelf());
+  EXPECT_FALSE(popup->object().activeSelf()) << "a hit pays nothing";
+
+  ASSERT_TRUE(RunUntil([&] { return !health->isAlive; }, 10.0f)) << "the bear outlived ten seconds of fire";
+  in.SetScriptedValue("fire", 0);
+  world_.Step(kDt);
+  EXPECT_TRUE(killMarker->object().activeInHierarchy());
+  EXPECT_FALSE(hitMarker->object().activeSelf());
+  ASSERT_GT(health->killReward, 0);
+  EXPECT_EQ(prefs->GetPref("TotalCoins"), coinsBefore + health->killReward);
+  EXPECT_TRUE(popup->object().activeInHierarchy());
+  EXPECT_EQ(popup->text, "+" + std::to_string(health->killReward));
+  EXPECT_EQ(balance->text, std::to_string(coinsBefore + health->killReward));
+
+  Run(2.0f);
+  EXPECT_FALSE(killMarker->object().activeSelf());
+  EXPECT_FALSE(popup->object().activeSelf());
+  EXPECT_EQ(balance->text, std::to_string(coinsBefore + health->killReward));
+}
 
 }  // namespace
 }  // namespace wf

@@ -8,6 +8,7 @@
 #include "platform/kit/CreatureDamageReceiver.h"
 #include "platform/kit/Damageable.h"
 #include "platform/kit/NpcDamage.h"
+#include "platform/kit/PlayerHitListener.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -15,7 +16,7 @@ namespace wf {
 
 namespace WeaponHits {
 
-bool DamageCreature(Collider& collider, float damage) {
+bool DamageCreature(Collider& collider, float damage, bool* killed) {
   SceneObject& object = collider.object();
   CreatureDamageReceiver* receiver = nullptr;
   if (object.layer() == kNpcCreatureLayer)
@@ -24,8 +25,10 @@ bool DamageCreature(Collider& collider, float damage) {
     receiver = object.GetComponent<CreatureDamageReceiver>();
   if (!receiver) return false;
   Debug::Log("hit");
+  const bool wasAlive = receiver->IsAlive();
   // Creature health is whole hit points: 37.9 passes 37, 0.5 passes 0 (still a hit).
   receiver->GetDamage(static_cast<int>(std::trunc(damage)));
+  if (killed) *killed = wasAlive && !receiver->IsAlive();
   return true;
 }
 
@@ -45,7 +48,12 @@ WeaponHitResult Apply(const WeaponHit& hit) {
     result.prop = true;
   }
   if (!collider) return result;
-  result.creature = DamageCreature(*collider, hit.damage);
+  World& world = collider->object().world();
+  bool killed = false;
+  result.creature = DamageCreature(*collider, hit.damage, &killed);
+  if (result.creature && hit.fromPlayer)
+    for (PlayerHitListener* listener : world.FindObjectsOfType<PlayerHitListener>())
+      listener->OnPlayerHitCreature(killed);
   // NpcDamage pushes its own bones; everything else that moves gets the shot's push here.
   if (!result.npc && hit.bodyForce > 0 && bodyRef && !bodyRef->isKinematic) {
     bodyRef->AddForceAtPosition(Normalized(hit.direction) * hit.bodyForce, hit.point, ForceMode::Impulse);

@@ -5,7 +5,8 @@
 // damageable prop (any described component of the hit object with a ReceiveDamage(float) operation);
 // then the creature rule: layer 13 -> the nearest CreatureDamageReceiver on the object or its
 // ancestors, layer 23 -> one on the object itself, with "hit" written to the debug log and the damage
-// truncated toward zero; then a push on the hit physics body.
+// truncated toward zero; then a push on the hit physics body. A player's hit that reached creature
+// health is told to every PlayerHitListener, with whether it killed.
 #pragma once
 
 #include "platform/core/Math.h"
@@ -43,7 +44,8 @@ inline constexpr int kCreatureLayer = 23;     // the hit object itself only
 
 WeaponHitResult Apply(const WeaponHit& hit);
 // The creature rule alone (used by Apply; exposed for callers that did their own NPC/prop handling).
-bool DamageCreature(Collider& collider, float damage);
+// `killed`, when given, is set to whether this hit took the creature from alive to dead.
+bool DamageCreature(Collider& collider, float damage, bool* killed = nullptr);
 }  // namespace WeaponHits
 
 }  // namespace wf
