@@ -4,7 +4,37 @@
 
 namespace wf {
 
+EventList::EventList(const EventList& other)
+    : bindings_(other.bindings_), listeners_(other.listeners_), nextId_(other.nextId_) {}
+
+EventList& EventList::operator=(const EventList& other) {
+  bindings_ = other.bindings_;
+  listeners_ = other.listeners_;
+  nextId_ = other.nextId_;
+  return *this;
+}
+
+EventList::EventList(EventList&& other) noexcept
+    : bindings_(std::move(other.bindings_)),
+      listeners_(std::move(other.listeners_)),
+      nextId_(other.nextId_) {}
+
+EventList& EventList::operator=(EventList&& other) noexcept {
+  bindings_ = std::move(other.bindings_);
+  listeners_ = std::move(other.listeners_);
+  nextId_ = other.nextId_;
+  return *this;
+}
+
+EventList::~EventList() {
+  for (InvokeMark* mark = running_; mark; mark = mark->outer)
+    mark->destroyed = true;
+}
+
 void EventList::Invoke() const {
+  InvokeMark mark;
+  mark.outer = running_;
+  running_ = &mark;
   // Copies: a callback may add or remove bindings and listeners of this very list (a button that
   // rewires itself), and listeners added now wait for the next Invoke.
   const std::vector<Binding> bindings = bindings_;
@@ -12,14 +42,18 @@ void EventList::Invoke() const {
     Object* target = b.target.Get();
     if (!target || !b.operation) continue;
     b.operation->invoke(*target, b.arg);
+    if (mark.destroyed) return;  // the list is gone: not one more read of it
   }
   const auto listeners = listeners_;
   for (const auto& [id, listener] : listeners) {
     bool stillThere = false;
     for (const auto& [liveId, unused] : listeners_)
       if (liveId == id) stillThere = true;
-    if (stillThere) listener();
+    if (!stillThere) continue;
+    listener();
+    if (mark.destroyed) return;
   }
+  running_ = mark.outer;
 }
 
 int EventList::AddListener(std::function<void()> listener) {

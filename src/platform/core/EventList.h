@@ -26,8 +26,17 @@ class EventList {
     Arg arg;
   };
 
+  EventList() = default;
+  // A copy or move carries the entries, never the marks of an Invoke running on the source.
+  EventList(const EventList& other);
+  EventList& operator=(const EventList& other);
+  EventList(EventList&& other) noexcept;
+  EventList& operator=(EventList&& other) noexcept;
+  ~EventList();
+
   // Calls every binding whose target still exists, then every listener. Listeners added while
-  // invoking are called from the next Invoke on.
+  // invoking are called from the next Invoke on. A callback may destroy the list itself (a button
+  // whose click loads another scene): the remaining entries are then skipped.
   void Invoke() const;
   int AddListener(std::function<void()> listener);
   void RemoveListener(int id);
@@ -41,6 +50,13 @@ class EventList {
   std::vector<Binding> bindings_;
   std::vector<std::pair<int, std::function<void()>>> listeners_;
   int nextId_ = 1;
+  // The innermost Invoke running on this list, chained to the ones it runs inside; the destructor
+  // marks them all, so none of them touches the list again.
+  struct InvokeMark {
+    bool destroyed = false;
+    InvokeMark* outer = nullptr;
+  };
+  mutable InvokeMark* running_ = nullptr;
 };
 
 }  // namespace wf

@@ -2,6 +2,8 @@
 // made while invoking take effect from the next invoke.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/core/EventList.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/TypeRegistry.h"
@@ -76,6 +78,49 @@ TEST(EventList, ListenersAddedOrRemovedWhileInvokingTakeEffectFromTheNextInvoke)
   EXPECT_EQ(calls, (std::vector<std::string>{"first", "late"}));
   list.RemoveAllListeners();
   EXPECT_TRUE(list.empty());
+}
+
+TEST(EventList, ACallbackThatDestroysTheListEndsTheInvokeWithoutTouchingItAgain) {
+  // As a button whose click loads another scene: the list dies inside its own Invoke, in a binding,
+  // in a listener, or in an Invoke nested inside another one of the same list.
+  struct Case {
+    const char* name;
+    bool nested;
+  };
+  for (const Case& c : {Case{"direct", false}, Case{"nested", true}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> calls;
+    auto list = std::make_unique<EventList>();
+    bool inner = false;
+    list->AddListener([&] {
+      calls.push_back("first");
+      if (c.nested && !inner) {
+        inner = true;
+        list->Invoke();
+        return;
+      }
+      list.reset();
+    });
+    list->AddListener([&] { calls.push_back("after"); });
+    list->Invoke();
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(calls,
+              c.nested ? (std::vector<std::string>{"first", "first"}) : (std::vector<std::string>{"first"}));
+  }
+}
+
+TEST(EventList, ACopyMadeWhileInvokingIsAListOfItsOwn) {
+  EventList list;
+  std::unique_ptr<EventList> copy;
+  int calls = 0;
+  list.AddListener([&] {
+    ++calls;
+    if (!copy) copy = std::make_unique<EventList>(list);
+  });
+  list.Invoke();
+  copy.reset();  // destroying the copy must not mark the original's running Invoke
+  list.Invoke();
+  EXPECT_EQ(calls, 2);
 }
 
 }  // namespace
