@@ -2,7 +2,7 @@
 make_gameplay_level.py through gameplay_actors.
 
     canvas()   the "Feedback" canvas: the hit vignette, the damage direction marker, the hit and kill
-               markers around the crosshair, the coin balance and its "+N" pop-up
+               markers around the crosshair, the coin balance and its "+N" pop-up, the "WAVE N" banner
 
 It is its own canvas, created before the HUD's with the same sorting order, so the HUD's bars and panels
 draw over it.
@@ -58,9 +58,13 @@ def canvas():
         # Under the level counter, right-aligned with it.
         text("Coin Balance", "0", 18, [1, 1], [-20, -64], [220, 24], "MiddleRight", GOLD),
         text("Coin Popup", "", 22, [0.5, 0.5], [40, 30], [120, 28], "MiddleLeft", GOLD),
+        dict(text("Wave Banner", "", 44, [0.5, 0.5], [0, 120], [480, 60], "MiddleCenter", [1, 1, 1, 0.95]),
+             active=False),
     ]
     indicator = {"type": "DamageIndicator", "vignette": "Feedback/Hit Vignette", "marker": "Feedback/Damage Marker"}
     hits = {"type": "HitMarker", "hitMarker": "Feedback/Hit Marker", "killMarker": "Feedback/Kill Marker"}
     coins = {"type": "CoinPopup", "balanceText": "Feedback/Coin Balance", "popupText": "Feedback/Coin Popup"}
-    return {"name": "Feedback", "components": [{"type": "Canvas", "sortingOrder": 0}, indicator, hits, coins],
+    banner = {"type": "WaveBanner", "bannerText": "Feedback/Wave Banner"}
+    return {"name": "Feedback", "components": [{"type": "Canvas", "sortingOrder": 0}, indicator, hits, coins,
+                                               banner],
             "children": children}

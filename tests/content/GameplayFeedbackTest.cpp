@@ -1,7 +1,8 @@
 // What the bundled Gameplay scene draws beside its HUD, seen over real frames: a creature's bite
 // flashes the red vignette and puts the damage marker on the side the creature stands, and both fade
 // once the bites stop; the player's shots show the hit marker, the killing shot the kill marker, and
-// the kill's reward pops up beside the crosshair while the coin balance counts it.
+// the kill's reward pops up beside the crosshair while the coin balance counts it; the level's start
+// shows the "WAVE 1" banner for a moment.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "level/DamageIndicator.h"
 #include "level/HitMarker.h"
 #include "level/LevelManager.h"
+#include "level/WaveBanner.h"
 #include "platform/core/Asset.h"
 #include "platform/core/Diagnostics.h"
 #include "platform/core/Scene.h"
@@ -196,6 +198,21 @@ TEST_F(GameplayFeedback, ShotsShowTheHitMarkerAndTheKillingShotTheKillMarkerAndT
   EXPECT_FALSE(killMarker->object().activeSelf());
   EXPECT_FALSE(popup->object().activeSelf());
   EXPECT_EQ(balance->text, std::to_string(coinsBefore + health->killReward));
+}
+
+TEST_F(GameplayFeedback, TheFirstLevelsStartShowsTheWaveOneBannerForAMoment) {
+  WaveBanner* banner = world_.FindObjectOfType<WaveBanner>();
+  ASSERT_TRUE(banner && banner->bannerText.Get());
+  Text* text = banner->bannerText.Get();
+  world_.Step(kDt);
+  EXPECT_FALSE(text->object().activeSelf()) << "no banner before the level starts";
+  ASSERT_TRUE(RunUntil([&] { return level_->currentLevel >= 1; }, 1.0f));
+  world_.Step(kDt);
+  EXPECT_TRUE(text->object().activeInHierarchy());
+  EXPECT_EQ(text->text, "WAVE " + std::to_string(level_->currentLevel));
+  EXPECT_EQ(text->text, "WAVE 1");
+  Run(banner->showTime + 0.2f);
+  EXPECT_FALSE(text->object().activeSelf());
 }
 
 }  // namespace
