@@ -194,7 +194,15 @@ TEST_F(GameplayFeedback, ShotsShowTheHitMarkerAndTheKillingShotTheKillMarkerAndT
   EXPECT_EQ(popup->text, "+" + std::to_string(health->killReward));
   EXPECT_EQ(balance->text, std::to_string(coinsBefore + health->killReward));
 
-  Run(2.0f);
+  // Shots into the body are no hits: neither marker comes back.
+  in.SetScriptedValue("fire", 1);
+  bool markerOnBody = false;
+  for (float t = 0; t < 2.0f; t += kDt) {
+    world_.Step(kDt);
+    markerOnBody = markerOnBody || hitMarker->object().activeSelf();
+  }
+  in.SetScriptedValue("fire", 0);
+  EXPECT_FALSE(markerOnBody) << "a shot into the body flashed the hit marker";
   EXPECT_FALSE(killMarker->object().activeSelf());
   EXPECT_FALSE(popup->object().activeSelf());
   EXPECT_EQ(balance->text, std::to_string(coinsBefore + health->killReward));

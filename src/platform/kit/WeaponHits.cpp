@@ -16,7 +16,7 @@ namespace wf {
 
 namespace WeaponHits {
 
-bool DamageCreature(Collider& collider, float damage, bool* killed) {
+bool DamageCreature(Collider& collider, float damage, CreatureHitOutcome* outcome) {
   SceneObject& object = collider.object();
   CreatureDamageReceiver* receiver = nullptr;
   if (object.layer() == kNpcCreatureLayer)
@@ -28,7 +28,7 @@ bool DamageCreature(Collider& collider, float damage, bool* killed) {
   const bool wasAlive = receiver->IsAlive();
   // Creature health is whole hit points: 37.9 passes 37, 0.5 passes 0 (still a hit).
   receiver->GetDamage(static_cast<int>(std::trunc(damage)));
-  if (killed) *killed = wasAlive && !receiver->IsAlive();
+  if (outcome) *outcome = CreatureHitOutcome{wasAlive, wasAlive && !receiver->IsAlive()};
   return true;
 }
 
@@ -49,11 +49,11 @@ WeaponHitResult Apply(const WeaponHit& hit) {
   }
   if (!collider) return result;
   World& world = collider->object().world();
-  bool killed = false;
-  result.creature = DamageCreature(*collider, hit.damage, &killed);
-  if (result.creature && hit.fromPlayer)
+  CreatureHitOutcome outcome;
+  result.creature = DamageCreature(*collider, hit.damage, &outcome);
+  if (result.creature && hit.fromPlayer && outcome.wasAlive)
     for (PlayerHitListener* listener : world.FindObjectsOfType<PlayerHitListener>())
-      listener->OnPlayerHitCreature(killed);
+      listener->OnPlayerHitCreature(outcome.killed);
   // NpcDamage pushes its own bones; everything else that moves gets the shot's push here.
   if (!result.npc && hit.bodyForce > 0 && bodyRef && !bodyRef->isKinematic) {
     bodyRef->AddForceAtPosition(Normalized(hit.direction) * hit.bodyForce, hit.point, ForceMode::Impulse);

@@ -6,7 +6,8 @@
 // then the creature rule: layer 13 -> the nearest CreatureDamageReceiver on the object or its
 // ancestors, layer 23 -> one on the object itself, with "hit" written to the debug log and the damage
 // truncated toward zero; then a push on the hit physics body. A player's hit that reached creature
-// health is told to every PlayerHitListener, with whether it killed.
+// health while the creature was alive is told to every PlayerHitListener, with whether it killed; shots
+// into a body are not.
 #pragma once
 
 #include "platform/core/Math.h"
@@ -44,8 +45,12 @@ inline constexpr int kCreatureLayer = 23;     // the hit object itself only
 
 WeaponHitResult Apply(const WeaponHit& hit);
 // The creature rule alone (used by Apply; exposed for callers that did their own NPC/prop handling).
-// `killed`, when given, is set to whether this hit took the creature from alive to dead.
-bool DamageCreature(Collider& collider, float damage, bool* killed = nullptr);
+struct CreatureHitOutcome {
+  bool wasAlive = false;  // the creature was alive when the hit came
+  bool killed = false;    // this hit took it from alive to dead
+};
+// `outcome`, when given, says what the hit did to a creature it reached.
+bool DamageCreature(Collider& collider, float damage, CreatureHitOutcome* outcome = nullptr);
 }  // namespace WeaponHits
 
 }  // namespace wf
