@@ -421,6 +421,11 @@ WHITE = [1, 1, 1, 1]
 PANEL = [0.06, 0.07, 0.06, 0.88]
 
 
+# Build indices (assets/build.json) the end and pause panels' buttons load.
+MAIN_MENU_INDEX = 2
+GAMEPLAY_INDEX = 3
+
+
 def rect(anchor, pivot, pos, size, anchor_max=None):
     return {"type": "UiRect", "anchorMin": anchor, "anchorMax": anchor_max or anchor, "pivot": pivot,
             "anchoredPosition": pos, "sizeDelta": size}
@@ -497,8 +502,30 @@ def controls_list(top=-112, row=21, divider=190):
     return {"name": "Controls", "components": [stretch()], "children": rows}
 
 
+def loading_screen():
+    """The game manager's overlay while the next scene loads: a bar and its LOADING text."""
+    return {"name": "Loading Screen", "active": False,
+            "components": [stretch(), {"type": "Image", "color": [0.06, 0.07, 0.06, 1]}],
+            "children": [
+                {"name": "Bar", "components": [rect([0.5, 0.5], [0.5, 0.5], [0, -60], [520, 18]),
+                                               {"type": "Slider", "fillColor": [0.78, 0.62, 0.24, 1],
+                                                "backgroundColor": [0.2, 0.2, 0.18, 1]}]},
+                text("Text", "LOADING 0", 22, [0.5, 0.5], [0.5, 0.5], [0, -20], [520, 40])]}
+
+
+def to_scene(index, unpause=False):
+    """A button's calls that leave for build index `index` through the game manager, with its click.
+    From the pause panel the pause ends first: a load waits for game time to run."""
+    calls = [{"target": "GameManager", "component": "GameManager", "operation": "PlayButtonClickAudio"}]
+    if unpause:
+        calls.append({"target": "Player", "component": "PlayerAvatar", "operation": "TogglePause"})
+    calls.append({"target": "GameManager", "component": "GameManager", "operation": "LoadScene", "arg": index})
+    return calls
+
+
 def hud():
-    resume = [{"target": "Player", "component": "PlayerAvatar", "operation": "TogglePause"}]
+    resume = [{"target": "GameManager", "component": "GameManager", "operation": "PlayButtonClickAudio"},
+              {"target": "Player", "component": "PlayerAvatar", "operation": "TogglePause"}]
     win_rows = []
     for i, (label, value_name) in enumerate([("Mode", "Mode Value"), ("Animals", "Animal Kills"),
                                              ("Gorillas", "Gorilla Kills"), ("Reward", "Reward Value")]):
@@ -530,11 +557,18 @@ def hud():
                                                  {"type": "Button"}],
          "children": [text("Caption", "PICK UP  [F]", 17, [0.5, 0.5], [0.5, 0.5], [0, 0], [150, 44])]},
         panel("Pause Panel", "PAUSED", "The wild waits for you.",
-              [controls_list(), button("Resume Button", "RESUME", [0, -172], resume)], size=(760, 440)),
+              [controls_list(), button("Resume Button", "RESUME", [-220, -172], resume),
+               button("Restart Button", "RESTART", [0, -172], to_scene(GAMEPLAY_INDEX, unpause=True)),
+               button("Menu Button", "MAIN MENU", [220, -172], to_scene(MAIN_MENU_INDEX, unpause=True))],
+              size=(760, 440)),
         panel("Game Over Panel", "YOU DIED", "The wild claimed another hunter.",
-              [button("Retry Button", "TRY AGAIN", [0, -50])], size=(440, 260)),
+              [button("Retry Button", "TRY AGAIN", [-110, -60], to_scene(GAMEPLAY_INDEX)),
+               button("Menu Button", "MAIN MENU", [110, -60], to_scene(MAIN_MENU_INDEX))], size=(460, 260)),
         panel("Win Panel", "VICTORY", "The great gorilla has fallen.",
-              win_rows + [button("Continue Button", "CONTINUE", [0, -118])], size=(460, 360)),
+              win_rows + [button("Again Button", "PLAY AGAIN", [-115, -118], to_scene(GAMEPLAY_INDEX)),
+                          button("Continue Button", "MAIN MENU", [115, -118], to_scene(MAIN_MENU_INDEX))],
+              size=(460, 360)),
+        loading_screen(),
     ]
     ui = {"type": "GameplayUI", "pickupButtonObj": "HUD/Pickup Button",
           "clawDamageScreen": "HUD/Claw Overlay", "playerHealthBar": "HUD/Player Health/Fill",
@@ -671,6 +705,9 @@ def scene_objects(root_dir, ground, player_start, spawn_count, ammo_spots=()):
         gameplay_weapons.pickups(ground),
         allies(root_dir, ground, px, pz),
         {"name": "PreferenceManager", "components": [{"type": "PreferenceManager"}]},
+        {"name": "GameManager", "components": [
+            {"type": "GameManager", "loadingScreen": "HUD/Loading Screen", "loadingBar": "HUD/Loading Screen/Bar",
+             "LoadingText": "HUD/Loading Screen/Text", "buttonClickAudio": "synth:ui_click"}]},
         {"name": "LevelManager", "components": [
             {"type": "LevelManager", "miniFightAtEveryNthLevel": 5, "fullFightAfterNthMiniFights": 3,
              "gorillaMiniFightStateData": SCHEDULES + "gorilla_mini_fight.json",

@@ -5,6 +5,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
+#include "platform/kit/PlayerAvatar.h"
 #include "platform/kit/WeaponItem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
@@ -57,7 +58,22 @@ void GameplayUI::ShowClawDamageScreen() {
 }
 
 void GameplayUI::TriggerPauseMenu(bool _enable) {
+  // The pause panel is never drawn over the end of a run.
+  if (_enable && EndPanelShown()) return;
   pauseMenu->SetActive(_enable);
+}
+
+bool GameplayUI::EndPanelShown() const {
+  return (gameoverMenu && gameoverMenu->activeSelf()) || (levelupMenu && levelupMenu->activeSelf());
+}
+
+void GameplayUI::ShowEndPanel(SceneObject* panel) {
+  // The first end of the run stays: a death after the win (or a win after the death) shows nothing
+  // over it.
+  if (!panel || EndPanelShown()) return;
+  panel->SetActive(true);
+  // The run is over: the pause would only stop the panel's buttons (their loads wait for time to run).
+  if (PlayerAvatar* avatar = FindObjectOfType<PlayerAvatar>()) avatar->pauseAllowed = false;
 }
 
 void GameplayUI::TriggerGameOverMenu(bool) {
@@ -90,12 +106,12 @@ Routine GameplayUI::ClawFade() {
 
 Routine GameplayUI::ShowGameOverLater() {
   co_await Wait{kPanelDelay};
-  if (SceneObject* panel = gameoverMenu.Get()) panel->SetActive(true);
+  ShowEndPanel(gameoverMenu.Get());
 }
 
 Routine GameplayUI::ShowGameWinLater() {
   co_await Wait{kPanelDelay};
-  if (SceneObject* panel = levelupMenu.Get()) panel->SetActive(true);
+  ShowEndPanel(levelupMenu.Get());
 }
 
 void GameplayUI::Describe(Describer<GameplayUI>& d) {

@@ -4,7 +4,8 @@
 // PlayerAvatarListener, the level manager shows the win panel, the boss gorilla shows the claw overlay.
 //
 // Timed routines: "ClawFade" (one per claw hit), "GameOver" and "GameWin" (2 s of game time, then the
-// panel). All of them stand still while the time scale is 0.
+// panel). All of them stand still while the time scale is 0. The first end panel shown stays alone:
+// the other one and the pause panel are not drawn over it, and the player can no longer pause.
 #pragma once
 
 #include "creatures/BossHud.h"
@@ -42,6 +43,7 @@ class GameplayUI : public BossHud, public PlayerAvatarListener {
   // Changes the button only when `_enable` differs from whether it is active in the hierarchy.
   void TriggerPickupButton(bool _enable) override;
   void ShowClawDamageScreen() override;
+  // Showing it is refused while an end panel (game over, win) is up.
   void TriggerPauseMenu(bool _enable) override;
   // The argument is ignored: the panel always shows, 2 s of game time later.
   void TriggerGameOverMenu(bool _enable) override;
@@ -59,6 +61,9 @@ class GameplayUI : public BossHud, public PlayerAvatarListener {
   static void Describe(Describer<GameplayUI>& d);
 
  private:
+  bool EndPanelShown() const;
+  // Shows `panel` unless the other end panel is up, and ends the player's pausing.
+  void ShowEndPanel(SceneObject* panel);
   Routine ClawFade();
   Routine ShowGameOverLater();
   Routine ShowGameWinLater();

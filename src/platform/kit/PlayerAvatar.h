@@ -52,6 +52,7 @@ class PlayerAvatar final : public Component {
   Ref<WeaponItem> weaponItem;  // the held weapon's item (set at each weapon switch)
   bool isZoomed = false;       // aiming down the sights (AimSights; cleared at each switch)
   bool paused = false;
+  bool pauseAllowed = true;  // false: the pause input is ignored (an ended pause still ends)
   bool dead = false;
   int gameType = kGameTypeNormal;  // the "Game Type" preference read at Start
   float savedTimeScale = 1;        // the time scale to restore when the pause ends
