@@ -418,7 +418,7 @@ void Renderer::Impl::DrawOutlines(std::vector<MeshDraw>::const_iterator begin,
   for (const auto& [lights, count] : runs) {
     UseMeshProgram(kInWorld, lights);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>(first * sizeof(uint32_t)));
+                   BufferOffset(first * sizeof(uint32_t)));
     first += count;
     ++stats.drawCalls;
   }
@@ -499,7 +499,7 @@ void Renderer::Impl::DrawTerrains(const DrawView& view, RenderStats& stats) {
     glBindVertexArray(entry.mesh.vao);
     auto draw = [&](const TerrainMeshRun& run) {
       glDrawRangeElements(GL_TRIANGLES, run.firstVertex, run.lastVertex, static_cast<GLsizei>(run.indexCount),
-                          GL_UNSIGNED_INT, reinterpret_cast<const void*>(run.firstIndex * sizeof(uint32_t)));
+                          GL_UNSIGNED_INT, BufferOffset(run.firstIndex * sizeof(uint32_t)));
       ++stats.drawCalls;
       stats.terrainTriangles += static_cast<int>(run.indexCount / 3);
     };

@@ -119,7 +119,7 @@ TerrainMesh BuildTerrainMesh(const std::vector<Vec3>& grid, int width, int lengt
     const int cx = static_cast<int>(c) % columns, cz = static_cast<int>(c) / columns;
     const auto [dx, dz] = kNeighbours[e];
     if (cx + dx < 0 || cx + dx >= columns || cz + dz < 0 || cz + dz >= rows) return 0.0f;
-    const ChunkPlan& other = plans[static_cast<size_t>((cz + dz) * columns + cx + dx)];
+    const ChunkPlan& other = plans[static_cast<size_t>(cz + dz) * columns + (cx + dx)];
     const bool row = dz != 0;  // the shared edge runs along x
     const int fixed = e == kEdgeMinusX   ? plan.x0
                       : e == kEdgePlusX  ? plan.x1
@@ -269,6 +269,7 @@ bool AboveHeightField(const std::vector<Vec3>& grid, int width, int length, cons
 
 float HorizonBelow(const std::vector<Vec3>& grid, int width, int length, const Vec3& eye) {
   std::vector<Vec3> rim;  // the outer edge's samples, in order round it
+  rim.reserve(2 * static_cast<size_t>(width + length));
   for (int x = 0; x < width; ++x)
     rim.push_back(grid[static_cast<size_t>(x)]);
   for (int z = 1; z < length; ++z)
@@ -314,10 +315,10 @@ void PickTerrainLevels(const TerrainMesh& mesh, const std::vector<float>& distan
     changed = false;
     for (int cz = 0; cz < mesh.rows; ++cz)
       for (int cx = 0; cx < mesh.columns; ++cx) {
-        int& level = levels[static_cast<size_t>(cz * mesh.columns + cx)];
+        int& level = levels[static_cast<size_t>(cz) * mesh.columns + cx];
         for (const auto& [dx, dz] : kNeighbours) {
           if (cx + dx < 0 || cx + dx >= mesh.columns || cz + dz < 0 || cz + dz >= mesh.rows) continue;
-          const int neighbour = levels[static_cast<size_t>((cz + dz) * mesh.columns + cx + dx)];
+          const int neighbour = levels[static_cast<size_t>(cz + dz) * mesh.columns + (cx + dx)];
           if (level > neighbour + 1) {
             level = neighbour + 1;
             changed = true;
@@ -336,7 +337,7 @@ std::array<bool, kTerrainEdges> SkirtsToDraw(const TerrainMesh& mesh, const std:
   for (int e = 0; e < kTerrainEdges; ++e) {
     const auto [dx, dz] = kNeighbours[e];
     if (cx + dx < 0 || cx + dx >= mesh.columns || cz + dz < 0 || cz + dz >= mesh.rows) continue;
-    const size_t other = static_cast<size_t>((cz + dz) * mesh.columns + cx + dx);
+    const size_t other = static_cast<size_t>(cz + dz) * mesh.columns + (cx + dx);
     const TerrainMeshLevel& theirs = mesh.chunks[other].levels[static_cast<size_t>(levels[other])];
     // Across x the shared edge runs along z, so it is sampled at the levels' rows, and the other way
     // round.

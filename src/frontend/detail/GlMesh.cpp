@@ -6,7 +6,7 @@ namespace wf {
 
 void FloatAttribute(GLuint index, GLint floats, GLsizei stride, size_t offset) {
   glEnableVertexAttribArray(index);
-  glVertexAttribPointer(index, floats, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+  glVertexAttribPointer(index, floats, GL_FLOAT, GL_FALSE, stride, BufferOffset(offset));
 }
 
 void MakeVertexArray(GLuint& vao, GLuint& vbo, GLuint* ibo) {

@@ -11,6 +11,11 @@
 
 namespace wf {
 
+// A byte offset into the bound buffer in the pointer form GL's draw and attribute calls take it.
+inline const void* BufferOffset(size_t bytes) {
+  return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr): GL's offset form
+}
+
 // Turns on attribute `index` of the bound vertex array: `floats` floats at byte `offset` of each
 // `stride`-byte vertex (or instance) of the bound GL_ARRAY_BUFFER.
 void FloatAttribute(GLuint index, GLint floats, GLsizei stride, size_t offset);
