@@ -13,6 +13,7 @@
 #include "creatures/AnimalAI.h"
 #include "creatures/GorillaAI.h"
 #include "level/LevelManager.h"
+#include "platform/core/JsonCodec.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/TypeRegistry.h"

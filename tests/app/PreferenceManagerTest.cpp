@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/CoinsDisplay.h"
+#include "platform/core/JsonCodec.h"
 #include "platform/core/SceneObject.h"
-#include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
 #include "platform/prefs/Preferences.h"
 

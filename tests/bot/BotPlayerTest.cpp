@@ -21,7 +21,7 @@
 #include <string>
 
 #include "bot/BotDemo.h"
-#include "platform/core/TypeRegistry.h"
+#include "platform/core/JsonCodec.h"
 #include "platform/sim/ScenarioRunner.h"
 
 namespace wf {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bot/BotPlayer.h"
-#include "platform/core/TypeRegistry.h"
+#include "platform/core/JsonCodec.h"
 #include "platform/sim/ScenarioRunner.h"
 #include "support/RunProgram.h"
 

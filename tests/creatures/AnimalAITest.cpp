@@ -13,6 +13,7 @@
 #include "level/AnimalSpawnManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Asset.h"
+#include "platform/core/JsonCodec.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/JsonCodec.h"
 #include "platform/core/Math.h"
-#include "platform/core/TypeRegistry.h"
 #include "platform/ui/UiRect.h"
 #include "support/Screenshot.h"
 #include "support/Windows.h"

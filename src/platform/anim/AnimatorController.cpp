@@ -6,15 +6,24 @@
 
 #include <fmt/format.h>
 
-#include "platform/core/TypeRegistry.h"
+#include "platform/core/JsonCodec.h"
 #include "platform/core/World.h"
 
 namespace wf {
 
+template <>
+struct CustomValue<AnimatorValue> {
+  static constexpr const char* name = "number or bool";
+};
+template <>
+struct CustomValue<AnimationEventArg> {
+  static constexpr const char* name = "int, float, bool or string";
+};
+
 // Controller numbers accept true/false too, so a bool parameter's default reads naturally.
 template <>
 struct Codec<AnimatorValue> {
-  static std::string Name() { return "number or bool"; }
+  static std::string Name() { return CustomValue<AnimatorValue>::name; }
   static bool Read(const Json& j, AnimatorValue& v, LoadContext& ctx) {
     if (j.is_boolean()) {
       v.value = j.get<bool>() ? 1.0f : 0.0f;
@@ -30,7 +39,7 @@ struct Codec<AnimatorValue> {
 // An event argument takes its kind from the JSON value: 3 is an int, 3.5 a float.
 template <>
 struct Codec<AnimationEventArg> {
-  static std::string Name() { return "int, float, bool or string"; }
+  static std::string Name() { return CustomValue<AnimationEventArg>::name; }
   static bool Read(const Json& j, AnimationEventArg& v, LoadContext& ctx) {
     if (j.is_boolean())
       v.value = j.get<bool>();
@@ -57,6 +66,9 @@ struct Codec<AnimationEventArg> {
         v.value);
   }
 };
+
+WF_REGISTER_CODEC(AnimatorValue)
+WF_REGISTER_CODEC(AnimationEventArg)
 
 const char* ToString(AnimatorParameterType type) {
   switch (type) {

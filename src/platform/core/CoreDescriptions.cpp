@@ -1,9 +1,9 @@
 // Descriptions of the core types: SceneObject, Transform and the Component base, whose fields every
 // component inherits (WF_REGISTER_COMPONENT(X, Component)).
 #include "platform/core/Component.h"
+#include "platform/core/JsonCodec.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
-#include "platform/core/TypeRegistry.h"
 
 #include <utility>
 
@@ -17,8 +17,13 @@ struct LayerIndex {
 }  // namespace
 
 template <>
+struct CustomValue<LayerIndex> {
+  static constexpr const char* name = "layer 0..31";
+};
+
+template <>
 struct Codec<LayerIndex> {
-  static std::string Name() { return "layer 0..31"; }
+  static std::string Name() { return CustomValue<LayerIndex>::name; }
   static bool Read(const Json& j, LayerIndex& v, LoadContext& ctx) {
     int layer = 0;
     if (!Codec<int>::Read(j, layer, ctx)) return false;
@@ -29,6 +34,8 @@ struct Codec<LayerIndex> {
   }
   static Json Write(const LayerIndex& v) { return v.value; }
 };
+
+WF_REGISTER_CODEC(LayerIndex)
 
 void SceneObject::Describe(Describer<SceneObject>& d) {
   d.Property<std::string>(

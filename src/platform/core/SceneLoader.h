@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/core/Asset.h"
-#include "platform/core/TypeRegistry.h"
+#include "platform/core/JsonCodec.h"
 
 namespace wf {
 

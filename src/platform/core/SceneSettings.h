@@ -15,8 +15,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/core/JsonCodec.h"
 #include "platform/core/Scene.h"
-#include "platform/core/TypeRegistry.h"
 
 namespace wf {
 

@@ -13,18 +13,22 @@
 //
 // Field types: bool, int (32-bit), float, std::string, Vec2, Vec3, Vec4, Quat (Euler degrees), Color,
 // registered enums, Ref<SceneObject>, Ref<SomeComponent>, std::shared_ptr<Template>,
-// std::shared_ptr<SomeAsset>, described structs, EventList, and std::vector of any of these.
-// Include this header only from .cpp files: it brings in the JSON library.
+// std::shared_ptr<SomeAsset>, described structs, EventList, std::vector of any of these, and types with
+// a codec of their own (CustomValue, below). A described type needs only this header; reading and
+// writing JSON (the Codec templates, WF_REGISTER_CODEC) is in JsonCodec.h, for the loader, the scenario
+// runner and tests. Validators report through LoadContext.h.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +36,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Diagnostics.h"
 #include "platform/core/EventList.h"
+#include "platform/core/LoadContext.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/core/SceneObject.h"
@@ -41,43 +46,6 @@ namespace wf {
 using Json = nlohmann::json;
 class Template;
 struct TypeInfo;
-
-// Where content is being read: the file, the JSON path, how references resolve, and the errors.
-class LoadContext {
- public:
-  LoadContext(World& world, Diagnostics& diagnostics, std::string file);
-
-  World& world;
-  Diagnostics& diagnostics;
-  std::string file;
-  // Resolves an object path ("Player/Camera") of the scene or template being read. Null resolver:
-  // references cannot be read here. Returns null and fills `error` when the path does not resolve.
-  std::function<SceneObject*(std::string_view path, std::string& error)> resolveObject;
-
-  void Error(std::string message);
-  std::string jsonPath() const;
-  size_t errorCount() const { return diagnostics.errors().size(); }
-
-  // Scoped JSON path segments: `auto at = ctx.At("components");`
-  class Scope {
-   public:
-    Scope(LoadContext& ctx, std::string segment);
-    ~Scope();
-    Scope(const Scope&) = delete;
-    Scope& operator=(const Scope&) = delete;
-
-   private:
-    LoadContext& ctx_;
-  };
-  Scope At(std::string_view key) { return Scope(*this, std::string(key)); }
-  Scope At(size_t index) { return Scope(*this, std::to_string(index)); }
-
- private:
-  std::vector<std::string> path_;
-};
-
-// Describes a JSON value for messages: `"fast"`, `a number`, `an array of 2`.
-std::string DescribeJson(const Json& value);
 
 enum class ArgKind { None, Int, Float, Bool, String };
 const char* ToString(ArgKind kind);
@@ -158,182 +126,16 @@ class TypeRegistry {
 };
 
 // ----------------------------------------------------------------------------------------------------
-// Codecs: how one C++ type reads from and writes to JSON.
+// Value types: what the JSON codecs need to know of a described value without knowing its C++ type.
 
 template <class V, class Enable = void>
-struct Codec;  // no codec: the type cannot be a described field
+struct Codec;  // how a type reads and writes JSON: JsonCodec.h
 
-namespace detail {
-bool ReadObjectRef(const Json& j, LoadContext& ctx, SceneObject*& out);
-bool ReadComponentRef(const Json& j, LoadContext& ctx, const std::type_info& type, const char* typeName,
-                      const std::function<Object*(SceneObject&)>& pick, Object*& out);
-bool ReadTemplate(const Json& j, LoadContext& ctx, std::shared_ptr<Template>& out);
-bool ReadAsset(const Json& j, LoadContext& ctx, const std::type_info& type, std::shared_ptr<Asset>& out);
-bool ReadEventList(const Json& j, LoadContext& ctx, EventList& out);
-Json WriteEventList(const EventList& list);
-Json WriteObjectName(const Object* object);
-bool ReadStruct(const Json& j, LoadContext& ctx, const std::type_info& type, void* instance);
-Json WriteStruct(const std::type_info& type, const void* instance);
-bool ReadEnum(const Json& j, LoadContext& ctx, const std::type_info& type, int& out);
-Json WriteEnum(const std::type_info& type, int value);
-bool ReadFloats(const Json& j, LoadContext& ctx, float* out, size_t count, const char* what);
-std::string TypeNameOf(const std::type_info& type);
-}  // namespace detail
-
-template <>
-struct Codec<bool> {
-  static std::string Name() { return "bool"; }
-  static bool Read(const Json& j, bool& v, LoadContext& ctx) {
-    if (!j.is_boolean()) return ctx.Error("expected true or false, got " + DescribeJson(j)), false;
-    v = j.get<bool>();
-    return true;
-  }
-  static Json Write(const bool& v) { return v; }
-};
-
-template <>
-struct Codec<int> {
-  static std::string Name() { return "int"; }
-  static bool Read(const Json& j, int& v, LoadContext& ctx);
-  static Json Write(const int& v) { return v; }
-};
-
-template <>
-struct Codec<float> {
-  static std::string Name() { return "float"; }
-  static bool Read(const Json& j, float& v, LoadContext& ctx) {
-    if (!j.is_number()) return ctx.Error("expected a number, got " + DescribeJson(j)), false;
-    v = j.get<float>();
-    return true;
-  }
-  static Json Write(const float& v) { return v; }
-};
-
-template <>
-struct Codec<std::string> {
-  static std::string Name() { return "string"; }
-  static bool Read(const Json& j, std::string& v, LoadContext& ctx) {
-    if (!j.is_string()) return ctx.Error("expected a string, got " + DescribeJson(j)), false;
-    v = j.get<std::string>();
-    return true;
-  }
-  static Json Write(const std::string& v) { return v; }
-};
-
-template <>
-struct Codec<Vec2> {
-  static std::string Name() { return "Vec2"; }
-  static bool Read(const Json& j, Vec2& v, LoadContext& ctx) {
-    return detail::ReadFloats(j, ctx, &v.x, 2, "[x, y]");
-  }
-  static Json Write(const Vec2& v) { return Json::array({v.x, v.y}); }
-};
-
-template <>
-struct Codec<Vec3> {
-  static std::string Name() { return "Vec3"; }
-  static bool Read(const Json& j, Vec3& v, LoadContext& ctx) {
-    return detail::ReadFloats(j, ctx, &v.x, 3, "[x, y, z]");
-  }
-  static Json Write(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
-};
-
-template <>
-struct Codec<Vec4> {
-  static std::string Name() { return "Vec4"; }
-  static bool Read(const Json& j, Vec4& v, LoadContext& ctx) {
-    return detail::ReadFloats(j, ctx, &v.x, 4, "[x, y, z, w]");
-  }
-  static Json Write(const Vec4& v) { return Json::array({v.x, v.y, v.z, v.w}); }
-};
-
-template <>
-struct Codec<Quat> {
-  static std::string Name() { return "rotation"; }
-  static bool Read(const Json& j, Quat& v, LoadContext& ctx) {
-    Vec3 euler;
-    if (!detail::ReadFloats(j, ctx, &euler.x, 3, "Euler angles [x, y, z] in degrees")) return false;
-    v = FromEuler(euler);
-    return true;
-  }
-  static Json Write(const Quat& v) { return Codec<Vec3>::Write(ToEuler(v)); }
-};
-
-template <>
-struct Codec<Color> {
-  static std::string Name() { return "Color"; }
-  static bool Read(const Json& j, Color& v, LoadContext& ctx);
-  static Json Write(const Color& v) { return Json::array({v.r, v.g, v.b, v.a}); }
-};
-
-template <class E>
-struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
-  static std::string Name() { return detail::TypeNameOf(typeid(E)); }
-  static bool Read(const Json& j, E& v, LoadContext& ctx) {
-    int value = 0;
-    if (!detail::ReadEnum(j, ctx, typeid(E), value)) return false;
-    v = static_cast<E>(value);
-    return true;
-  }
-  static Json Write(const E& v) { return detail::WriteEnum(typeid(E), static_cast<int>(v)); }
-};
-
-template <>
-struct Codec<Ref<SceneObject>> {
-  static std::string Name() { return "SceneObject reference"; }
-  static bool Read(const Json& j, Ref<SceneObject>& v, LoadContext& ctx) {
-    SceneObject* o = nullptr;
-    if (!detail::ReadObjectRef(j, ctx, o)) return false;
-    v = o;
-    return true;
-  }
-  static Json Write(const Ref<SceneObject>& v) { return detail::WriteObjectName(v.Get()); }
-  static void Targets(const Ref<SceneObject>& v, std::vector<Object*>& out) { out.push_back(v.Get()); }
-};
-
-template <class T>
-struct Codec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
-  static std::string Name() { return detail::TypeNameOf(typeid(T)) + " reference"; }
-  static bool Read(const Json& j, Ref<T>& v, LoadContext& ctx) {
-    Object* o = nullptr;
-    auto pick = [](SceneObject& so) -> Object* { return so.GetComponent<T>(); };
-    if (!detail::ReadComponentRef(j, ctx, typeid(T), nullptr, pick, o)) return false;
-    v = static_cast<T*>(static_cast<Component*>(o));
-    return true;
-  }
-  static Json Write(const Ref<T>& v) { return detail::WriteObjectName(v.Get()); }
-  static void Targets(const Ref<T>& v, std::vector<Object*>& out) { out.push_back(v.Get()); }
-};
-
-template <>
-struct Codec<std::shared_ptr<Template>> {
-  static std::string Name() { return "template"; }
-  static bool Read(const Json& j, std::shared_ptr<Template>& v, LoadContext& ctx) {
-    return detail::ReadTemplate(j, ctx, v);
-  }
-  static Json Write(const std::shared_ptr<Template>& v);
-};
-
-template <class T>
-struct Codec<std::shared_ptr<T>,
-             std::enable_if_t<std::is_base_of_v<Asset, T> && !std::is_same_v<T, Template>>> {
-  static std::string Name() { return detail::TypeNameOf(typeid(T)) + " asset"; }
-  static bool Read(const Json& j, std::shared_ptr<T>& v, LoadContext& ctx) {
-    std::shared_ptr<Asset> asset;
-    if (!detail::ReadAsset(j, ctx, typeid(T), asset)) return false;
-    v = std::static_pointer_cast<T>(asset);
-    return true;
-  }
-  static Json Write(const std::shared_ptr<T>& v) { return v ? Json(v->path()) : Json(nullptr); }
-  static void Targets(const std::shared_ptr<T>& v, std::vector<Object*>& out) { out.push_back(v.get()); }
-};
-
-template <>
-struct Codec<EventList> {
-  static std::string Name() { return "event list"; }
-  static bool Read(const Json& j, EventList& v, LoadContext& ctx) { return detail::ReadEventList(j, ctx, v); }
-  static Json Write(const EventList& v) { return detail::WriteEventList(v); }
-};
+// A value type with a codec of its own, beside its type: name it here and define its Codec<V> in a .cpp
+// that registers it with WF_REGISTER_CODEC (JsonCodec.h).
+//   template <> struct CustomValue<LayerMask> { static constexpr const char* name = "layer mask"; };
+template <class V>
+struct CustomValue {};
 
 // A described struct (it has a static Describe and is not an Object).
 template <class S>
@@ -341,45 +143,167 @@ concept DescribedStruct = std::is_class_v<S> && !std::is_base_of_v<Object, S> &&
   &S::Describe;
 };
 
-template <DescribedStruct S>
-struct Codec<S> {
-  static std::string Name() { return detail::TypeNameOf(typeid(S)); }
-  static bool Read(const Json& j, S& v, LoadContext& ctx) {
-    return detail::ReadStruct(j, ctx, typeid(S), &v);
-  }
-  static Json Write(const S& v) { return detail::WriteStruct(typeid(S), &v); }
+struct ValueType {
+  enum class Kind : unsigned char {
+    Bool,
+    Int,
+    Float,
+    String,
+    Vec2,
+    Vec3,
+    Vec4,
+    Quat,
+    Color,
+    Enum,          // getInt, setInt
+    ObjectRef,     // Ref<SceneObject>
+    ComponentRef,  // Ref<T>: target, pick, setComponent
+    Template,      // std::shared_ptr<Template>
+    Asset,         // std::shared_ptr<T>: target, setAsset
+    EventList,
+    Struct,  // a described struct
+    List,    // std::vector: element and the list calls
+    Custom,  // CustomValue: customName, and the codec registered for `type`
+  };
+  Kind kind = Kind::Bool;
+  // Enum, Struct, Custom: the value's type. ComponentRef, Asset: the type referred to.
+  const std::type_info* type = nullptr;
+  const char* customName = nullptr;
+  int (*getInt)(const void* value) = nullptr;
+  void (*setInt)(void* value, int number) = nullptr;
+  Object* (*target)(const void* value) = nullptr;     // what a reference holds, or null
+  Component* (*pick)(SceneObject& object) = nullptr;  // the object's component of the referred type
+  void (*setComponent)(void* value, Component* component) = nullptr;
+  void (*setAsset)(void* value, std::shared_ptr<Asset> asset) = nullptr;
+  const ValueType* element = nullptr;
+  size_t (*size)(const void* list) = nullptr;
+  void* (*at)(void* list, size_t index) = nullptr;
+  const void* (*atConst)(const void* list, size_t index) = nullptr;
+  void* (*newList)(size_t size) = nullptr;  // a separate list to read into, so a failed read changes nothing
+  void (*assignList)(void* list, void* from) = nullptr;  // moves `from` into `list`
+  void (*deleteList)(void* list) = nullptr;
 };
 
+namespace detail {
 template <class V>
-concept HasTargets = requires(const V& v, std::vector<Object*>& out) {
-  Codec<V>::Targets(v, out);
+struct RefTarget {};
+template <class T>
+struct RefTarget<Ref<T>> {
+  using type = T;
 };
-
 template <class V>
-struct Codec<std::vector<V>> {
-  static std::string Name() { return "list of " + Codec<V>::Name(); }
-  static bool Read(const Json& j, std::vector<V>& v, LoadContext& ctx) {
-    if (!j.is_array()) return ctx.Error("expected an array, got " + DescribeJson(j)), false;
-    std::vector<V> out(j.size());
-    bool ok = true;
-    for (size_t i = 0; i < j.size(); ++i) {
-      auto at = ctx.At(i);
-      ok = Codec<V>::Read(j[i], out[i], ctx) && ok;
+struct SharedTarget {};
+template <class T>
+struct SharedTarget<std::shared_ptr<T>> {
+  using type = T;
+};
+template <class V>
+struct ListElement {};
+template <class E, class A>
+struct ListElement<std::vector<E, A>> {
+  using type = E;
+};
+template <class V>
+inline constexpr bool kNoCodec = false;
+}  // namespace detail
+
+// The one ValueType of a C++ type; a type that cannot be a described field does not compile.
+template <class V>
+const ValueType& ValueTypeFor() {
+  using Kind = ValueType::Kind;
+  static const ValueType type = [] {
+    ValueType t;
+    if constexpr (requires { CustomValue<V>::name; }) {
+      t.kind = Kind::Custom;
+      t.type = &typeid(V);
+      t.customName = CustomValue<V>::name;
+    } else if constexpr (std::is_same_v<V, bool>) {
+      t.kind = Kind::Bool;
+    } else if constexpr (std::is_same_v<V, int>) {
+      t.kind = Kind::Int;
+    } else if constexpr (std::is_same_v<V, float>) {
+      t.kind = Kind::Float;
+    } else if constexpr (std::is_same_v<V, std::string>) {
+      t.kind = Kind::String;
+    } else if constexpr (std::is_same_v<V, Vec2>) {
+      t.kind = Kind::Vec2;
+    } else if constexpr (std::is_same_v<V, Vec3>) {
+      t.kind = Kind::Vec3;
+    } else if constexpr (std::is_same_v<V, Vec4>) {
+      t.kind = Kind::Vec4;
+    } else if constexpr (std::is_same_v<V, Quat>) {
+      t.kind = Kind::Quat;
+    } else if constexpr (std::is_same_v<V, Color>) {
+      t.kind = Kind::Color;
+    } else if constexpr (std::is_enum_v<V>) {
+      t.kind = Kind::Enum;
+      t.type = &typeid(V);
+      t.getInt = [](const void* v) { return static_cast<int>(*static_cast<const V*>(v)); };
+      t.setInt = [](void* v, int number) { *static_cast<V*>(v) = static_cast<V>(number); };
+    } else if constexpr (std::is_same_v<V, Ref<SceneObject>>) {
+      t.kind = Kind::ObjectRef;
+      t.target = [](const void* v) -> Object* { return static_cast<const V*>(v)->Get(); };
+    } else if constexpr (requires { typename detail::RefTarget<V>::type; }) {
+      using T = typename detail::RefTarget<V>::type;
+      static_assert(std::is_base_of_v<Component, T>, "references name scene objects or components");
+      t.kind = Kind::ComponentRef;
+      t.type = &typeid(T);
+      t.target = [](const void* v) -> Object* { return static_cast<const V*>(v)->Get(); };
+      t.pick = [](SceneObject& object) -> Component* { return object.GetComponent<T>(); };
+      t.setComponent = [](void* v, Component* c) { *static_cast<V*>(v) = static_cast<T*>(c); };
+    } else if constexpr (std::is_same_v<V, std::shared_ptr<Template>>) {
+      t.kind = Kind::Template;
+    } else if constexpr (requires { typename detail::SharedTarget<V>::type; }) {
+      using T = typename detail::SharedTarget<V>::type;
+      static_assert(std::is_base_of_v<Asset, T>, "shared pointers name templates or assets");
+      t.kind = Kind::Asset;
+      t.type = &typeid(T);
+      t.target = [](const void* v) -> Object* { return static_cast<const V*>(v)->get(); };
+      t.setAsset = [](void* v, std::shared_ptr<Asset> asset) {
+        *static_cast<V*>(v) = std::static_pointer_cast<T>(std::move(asset));
+      };
+    } else if constexpr (std::is_same_v<V, EventList>) {
+      t.kind = Kind::EventList;
+    } else if constexpr (DescribedStruct<V>) {
+      t.kind = Kind::Struct;
+      t.type = &typeid(V);
+    } else if constexpr (requires { typename detail::ListElement<V>::type; }) {
+      using E = typename detail::ListElement<V>::type;
+      static_assert(!std::is_same_v<E, bool>, "std::vector<bool> has no addressable elements");
+      t.kind = Kind::List;
+      t.element = &ValueTypeFor<E>();
+      t.size = [](const void* list) { return static_cast<const V*>(list)->size(); };
+      t.at = [](void* list, size_t i) -> void* { return &(*static_cast<V*>(list))[i]; };
+      t.atConst = [](const void* list, size_t i) -> const void* {
+        return &(*static_cast<const V*>(list))[i];
+      };
+      t.newList = [](size_t size) -> void* { return new V(size); };
+      t.assignList = [](void* list, void* from) {
+        *static_cast<V*>(list) = std::move(*static_cast<V*>(from));
+      };
+      t.deleteList = [](void* list) { delete static_cast<V*>(list); };
+    } else {
+      static_assert(detail::kNoCodec<V>, "no codec: the type cannot be a described field");
     }
-    if (ok) v = std::move(out);
-    return ok;
-  }
-  static Json Write(const std::vector<V>& v) {
-    Json out = Json::array();
-    for (const V& e : v)
-      out.push_back(Codec<V>::Write(e));
-    return out;
-  }
-  static void Targets(const std::vector<V>& v, std::vector<Object*>& out) requires HasTargets<V> {
-    for (const V& e : v)
-      Codec<V>::Targets(e, out);
-  }
-};
+    return t;
+  }();
+  return type;
+}
+
+namespace detail {
+// Reaches a field's value inside an instance and hands it to `use`.
+using ValueUse = std::function<bool(void* value)>;
+using ConstValueUse = std::function<void(const void* value)>;
+using FieldAccess = std::function<bool(void* instance, const ValueUse& use)>;
+using ConstFieldAccess = std::function<void(const void* instance, const ConstValueUse& use)>;
+// Made by the JSON codecs (JsonCodec.cpp).
+std::string ValueTypeName(const ValueType& type);  // for messages: "float", "list of Transform reference"
+std::function<bool(void*, const Json&, LoadContext&)> FieldReader(const ValueType& type, FieldAccess access);
+std::function<Json(const void*)> FieldWriter(const ValueType& type, ConstFieldAccess access);
+// Empty when values of the type refer to nothing.
+std::function<void(const void*, std::vector<Object*>&)> FieldTargets(const ValueType& type,
+                                                                     ConstFieldAccess access);
+std::string TypeNameOf(const std::type_info& type);
+}  // namespace detail
 
 // ----------------------------------------------------------------------------------------------------
 
@@ -402,24 +326,25 @@ class Describer {
   // `[](T& t, V value) { ... }`.
   template <class V>
   Describer& Property(std::string name, std::function<V(const T&)> get, std::function<void(T&, V)> set) {
+    const ValueType& type = ValueTypeFor<V>();
     FieldInfo f;
     f.name = std::move(name);
-    f.typeName = Codec<V>::Name();
+    f.typeName = detail::ValueTypeName(type);
     f.readOnly = !set;
     if (set)
-      f.read = [set](void* instance, const Json& j, LoadContext& ctx) {
+      f.read = detail::FieldReader(type, [set](void* instance, const detail::ValueUse& use) {
         V value{};
-        if (!Codec<V>::Read(j, value, ctx)) return false;
+        if (!use(&value)) return false;
         set(*static_cast<T*>(instance), std::move(value));
         return true;
-      };
-    f.write = [get](const void* instance) { return Codec<V>::Write(get(*static_cast<const T*>(instance))); };
-    if constexpr (HasTargets<V>) {
-      f.targets = [get](const void* instance, std::vector<Object*>& out) {
-        Codec<V>::Targets(get(*static_cast<const T*>(instance)), out);
-      };
-    }
-    f.isList = IsList<V>::value;
+      });
+    auto access = [get](const void* instance, const detail::ConstValueUse& use) {
+      const V value = get(*static_cast<const T*>(instance));
+      use(&value);
+    };
+    f.write = detail::FieldWriter(type, access);
+    f.targets = detail::FieldTargets(type, access);
+    f.isList = type.kind == ValueType::Kind::List;
     info_.fields.push_back(std::move(f));
     return *this;
   }
@@ -449,20 +374,6 @@ class Describer {
     return *this;
   }
 
-  // The animator parameters this type's code sets (a transition reading one that nothing sets can
-  // never fire, and the content check says so).
-  Describer& SetsAnimatorParameters(std::vector<std::string> names) {
-    info_.setsAnimatorParameters = std::move(names);
-    return *this;
-  }
-  // The same, named by the instance's own fields (`[](const T& t) { return {t.runBool}; }`).
-  Describer& SetsAnimatorParameters(std::function<std::vector<std::string>(const T&)> names) {
-    info_.setsAnimatorParametersOf = [names](const Object& instance) {
-      return names(static_cast<const T&>(instance));
-    };
-    return *this;
-  }
-
   // A check of loaded data; report problems with ctx.Error (the JSON path is the object's).
   Describer& Validate(std::function<void(const T&, LoadContext&)> check) {
     info_.validators.push_back(
@@ -477,12 +388,21 @@ class Describer {
     return *this;
   }
 
- private:
-  template <class V>
-  struct IsList : std::false_type {};
-  template <class V>
-  struct IsList<std::vector<V>> : std::true_type {};
+  // The animator parameters this type's code sets (a transition reading one that nothing sets can
+  // never fire, and the content check says so).
+  Describer& SetsAnimatorParameters(std::vector<std::string> names) {
+    info_.setsAnimatorParameters = std::move(names);
+    return *this;
+  }
+  // The same, named by the instance's own fields (`[](const T& t) { return {t.runBool}; }`).
+  Describer& SetsAnimatorParameters(std::function<std::vector<std::string>(const T&)> names) {
+    info_.setsAnimatorParametersOf = [names](const Object& instance) {
+      return names(static_cast<const T&>(instance));
+    };
+    return *this;
+  }
 
+ private:
   template <class A>
   static constexpr ArgKind ArgKindOf() {
     if constexpr (std::is_same_v<A, int>)
@@ -500,22 +420,20 @@ class Describer {
 
   template <class M>
   Describer& Add(std::string name, M T::*member, bool readOnly) {
+    const ValueType& type = ValueTypeFor<M>();
     FieldInfo f;
     f.name = std::move(name);
-    f.typeName = Codec<M>::Name();
+    f.typeName = detail::ValueTypeName(type);
     f.readOnly = readOnly;
-    f.read = [member](void* instance, const Json& j, LoadContext& ctx) {
-      return Codec<M>::Read(j, static_cast<T*>(instance)->*member, ctx);
+    f.read = detail::FieldReader(type, [member](void* instance, const detail::ValueUse& use) {
+      return use(&(static_cast<T*>(instance)->*member));
+    });
+    auto access = [member](const void* instance, const detail::ConstValueUse& use) {
+      use(&(static_cast<const T*>(instance)->*member));
     };
-    f.write = [member](const void* instance) {
-      return Codec<M>::Write(static_cast<const T*>(instance)->*member);
-    };
-    if constexpr (HasTargets<M>) {
-      f.targets = [member](const void* instance, std::vector<Object*>& out) {
-        Codec<M>::Targets(static_cast<const T*>(instance)->*member, out);
-      };
-    }
-    f.isList = IsList<M>::value;
+    f.write = detail::FieldWriter(type, access);
+    f.targets = detail::FieldTargets(type, access);
+    f.isList = type.kind == ValueType::Kind::List;
     info_.fields.push_back(std::move(f));
     return *this;
   }

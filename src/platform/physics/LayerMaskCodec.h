@@ -1,5 +1,5 @@
-// How a LayerMask field reads from scene JSON: a number (the bits) or a list of layer numbers.
-// Include only from .cpp files that describe a LayerMask field (it brings in the JSON library).
+// How a LayerMask field reads from scene JSON: a number (the bits) or a list of layer numbers. A file
+// that describes a LayerMask field includes this; the codec itself is in LayerMaskCodec.cpp.
 #pragma once
 
 #include <string>
@@ -10,31 +10,15 @@
 namespace wf {
 
 template <>
+struct CustomValue<LayerMask> {
+  static constexpr const char* name = "layer mask";
+};
+
+template <>
 struct Codec<LayerMask> {
-  static std::string Name() { return "layer mask"; }
-  static bool Read(const Json& j, LayerMask& v, LoadContext& ctx) {
-    if (j.is_number_integer() || j.is_number_unsigned()) {
-      long long bits = j.get<long long>();
-      if (bits < -2147483648LL || bits > 0xFFFFFFFFLL)
-        return ctx.Error("expected a 32-bit layer mask, got " + DescribeJson(j)), false;
-      v = LayerMask(static_cast<uint32_t>(bits));
-      return true;
-    }
-    if (j.is_array()) {
-      uint32_t bits = 0;
-      for (size_t i = 0; i < j.size(); ++i) {
-        auto at = ctx.At(i);
-        if (!j[i].is_number_integer() || j[i].get<long long>() < 0 || j[i].get<long long>() > 31)
-          return ctx.Error("expected a layer number 0..31, got " + DescribeJson(j[i])), false;
-        bits |= 1u << j[i].get<int>();
-      }
-      v = LayerMask(bits);
-      return true;
-    }
-    return ctx.Error("expected a layer mask (a number, or a list of layer numbers), got " + DescribeJson(j)),
-           false;
-  }
-  static Json Write(const LayerMask& v) { return v.value; }
+  static std::string Name() { return CustomValue<LayerMask>::name; }
+  static bool Read(const Json& j, LayerMask& v, LoadContext& ctx);
+  static Json Write(const LayerMask& v);
 };
 
 }  // namespace wf

@@ -15,6 +15,7 @@
 
 #include "platform/ads/AdSdk.h"
 #include "platform/core/Asset.h"
+#include "platform/core/JsonCodec.h"
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <ostream>
 
-#include "platform/core/TypeRegistry.h"
+#include "platform/core/JsonCodec.h"
 #include "platform/sim/ScenarioRunner.h"
 
 namespace wf {

@@ -11,6 +11,7 @@
 #include "platform/anim/AnimatorController.h"
 #include "platform/core/Asset.h"
 #include "platform/core/Diagnostics.h"
+#include "platform/core/JsonCodec.h"
 #include "platform/core/Transform.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"

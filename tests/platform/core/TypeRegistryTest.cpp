@@ -2,9 +2,9 @@
 // codecs' accepted forms and range checks, structs and enums both ways.
 #include <gtest/gtest.h>
 
+#include "platform/core/JsonCodec.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
-#include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
 
 namespace wf {

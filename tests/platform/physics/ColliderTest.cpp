@@ -1,5 +1,5 @@
 // Compound bodies, mesh colliders, and the scene-data descriptions of the physics components.
-#include "platform/core/TypeRegistry.h"
+#include "platform/core/JsonCodec.h"
 #include "platform/physics/FixedJoint.h"
 #include "platform/physics/LayerMaskCodec.h"
 #include "platform/physics/MeshCollider.h"

@@ -16,7 +16,7 @@
 
 #include "platform/ads/AdSdk.h"
 #include "platform/core/Component.h"
-#include "platform/core/TypeRegistry.h"
+#include "platform/core/JsonCodec.h"
 #include "platform/core/World.h"
 #include "platform/input/InputSystem.h"
 #include "platform/prefs/Preferences.h"

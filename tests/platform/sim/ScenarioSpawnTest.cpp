@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/TypeRegistry.h"
+#include "platform/core/JsonCodec.h"
 #include "platform/sim/ScenarioRunner.h"
 #include "support/ScenarioOutput.h"
 

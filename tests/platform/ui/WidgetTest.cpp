@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/core/TypeRegistry.h"
+#include "platform/core/JsonCodec.h"
 #include "platform/core/World.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/TypeRegistry.h"
+#include "platform/core/JsonCodec.h"
 
 namespace wf {
 
