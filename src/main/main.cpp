@@ -13,6 +13,7 @@
 // the preference store or the command line).
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -79,9 +80,21 @@ static int RunCommand(int argc, char** argv) {
   CLI::App app{"Wildfront: a first-person shooter in an outdoor level full of wild animals and gorillas."};
   app.fallthrough();  // global options may also follow the command
   std::string prefsPath;
-  uint64_t seed = 1;
+  int64_t seed = 1;
   app.add_option("--prefs", prefsPath, "Preference store file (default: the user's data folder)");
-  CLI::Option* seedOption = app.add_option("--seed", seed, "Seed of the random source");
+  // The range a scenario's "seed" takes, so the command line and a scenario agree.
+  CLI::Option* seedOption =
+      app.add_option("--seed", seed, "Seed of the random source (0 to 2^63 - 1)")
+          ->check(
+              [](const std::string& text) -> std::string {
+                // CLI11 would clamp a number past 64 bits instead of refusing it.
+                int64_t value = 0;
+                auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+                if (error != std::errc() || end != text.data() + text.size() || value < 0)
+                  return "expected a whole number from 0 to 9223372036854775807, got " + text;
+                return "";
+              },
+              "0 to 2^63 - 1");
 
   CLI::App* sim = app.add_subcommand("sim", "Run a scenario headless at a fixed frame step");
   std::string scenario;

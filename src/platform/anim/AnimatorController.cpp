@@ -162,6 +162,13 @@ void AnimatorController::Describe(Describer<AnimatorController>& d) {
 
 namespace {
 
+// Whether some registered component type (its bases' operations included) has an operation `name`.
+bool AnyTypeHasOperation(std::string_view name) {
+  for (const TypeInfo* type : TypeRegistry::Get().All())
+    if (type->FindOperation(name)) return true;
+  return false;
+}
+
 constexpr const char* kDefaultLayerName = "Base";
 
 // Reports a problem at a JSON path given as segments ("transitions", "0", "to").
@@ -274,8 +281,14 @@ std::shared_ptr<AnimatorController::Compiled> Build(const AnimatorController& c,
       if (!(ev.time >= 0 && ev.time <= s.length))
         fail({"states", str(i), "events", str(e), "time"},
              "expected a time in seconds from 0 to the state's length (" + fmt::format("{}", s.length) + ")");
-      if (ev.operation.empty())
+      if (ev.operation.empty()) {
         fail({"states", str(i), "events", str(e), "operation"}, "an animation event needs an operation name");
+      } else if (!AnyTypeHasOperation(ev.operation)) {
+        // The object's own components are known only when a template or scene uses the controller; an
+        // operation no component type has fails every use, so the controller itself is refused.
+        fail({"states", str(i), "events", str(e), "operation"},
+             "no component type has an operation named " + quoted(ev.operation));
+      }
       out->stateEvents[i].push_back(static_cast<int>(e));
     }
     std::stable_sort(out->stateEvents[i].begin(), out->stateEvents[i].end(),

@@ -1,5 +1,7 @@
 #include "platform/core/Asset.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 
 #include "platform/core/Diagnostics.h"
@@ -35,6 +37,21 @@ std::filesystem::path AssetDatabase::DefaultRoot() {
 #else
   return "assets";
 #endif
+}
+
+std::string PathTooLong(std::string_view path) {
+  if (path.size() > kMaxPathBytes)
+    return "the path is " + std::to_string(path.size()) + " bytes long (at most " +
+           std::to_string(kMaxPathBytes) + ")";
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = std::min(path.find('/', start), path.size());
+    if (slash - start > kMaxNameBytes)
+      return "a name in the path is " + std::to_string(slash - start) + " bytes long (at most " +
+             std::to_string(kMaxNameBytes) + ")";
+    start = slash + 1;
+  }
+  return "";
 }
 
 std::filesystem::path AssetDatabase::Resolve(std::string_view path) const {

@@ -20,6 +20,14 @@ namespace wf {
 
 class World;
 class Diagnostics;
+
+// The longest file path and file or folder name a file of ours may have (Linux's PATH_MAX and NAME_MAX,
+// in bytes). Names are checked against them before the file system is asked, which would fail or throw.
+inline constexpr size_t kMaxPathBytes = 4095;
+inline constexpr size_t kMaxNameBytes = 255;
+// Empty when `path` is within those limits; else what is too long, for a message.
+std::string PathTooLong(std::string_view path);
+
 class SceneObject;
 class Template;
 

@@ -10,7 +10,7 @@ std::string Diagnostic::ToString() const {
 }
 
 void Diagnostics::Error(std::string file, std::string jsonPath, std::string message) {
-  errors_.push_back(Diagnostic{std::move(file), std::move(jsonPath), std::move(message)});
+  errors_.push_back(Diagnostic{ValidUtf8(file), ValidUtf8(jsonPath), ValidUtf8(message)});
 }
 
 std::string Diagnostics::ToString() const {
@@ -33,6 +33,48 @@ std::string JsonPointerSegment(std::string_view key) {
       out += "~1";
     else
       out += c;
+  }
+  return out;
+}
+
+std::string ValidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    // The length of the sequence this byte starts, and the range its second byte must lie in (which
+    // rules out overlong forms, surrogates and code points past U+10FFFF).
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (byte < 0x80) {
+      length = 1;
+    } else if (byte >= 0xC2 && byte <= 0xDF) {
+      length = 2;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+      length = 3;
+      if (byte == 0xE0) low = 0xA0;
+      if (byte == 0xED) high = 0x9F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+      length = 4;
+      if (byte == 0xF0) low = 0x90;
+      if (byte == 0xF4) high = 0x8F;
+    }
+    bool valid = length > 0 && i + length <= text.size();
+    for (size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      valid = k == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
+    }
+    if (valid) {
+      out.append(text.substr(i, length));
+      i += length;
+      continue;
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
+    ++i;
   }
   return out;
 }

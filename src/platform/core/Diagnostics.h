@@ -11,6 +11,10 @@ namespace wf {
 // One JSON pointer segment, escaped ("a/b" -> "a~1b"), so a key with a slash still names one segment.
 std::string JsonPointerSegment(std::string_view key);
 
+// `text` with every byte that is not part of well-formed UTF-8 written as "\xNN": messages quote file
+// names and bytes from outside, and a message must stay printable and writable as JSON.
+std::string ValidUtf8(std::string_view text);
+
 struct Diagnostic {
   std::string file;
   std::string jsonPath;  // "/objects/2/components/0/speed"; empty for the whole file
@@ -20,6 +24,7 @@ struct Diagnostic {
 
 class Diagnostics {
  public:
+  // Stores the error with its file, path and message made valid UTF-8.
   void Error(std::string file, std::string jsonPath, std::string message);
   bool ok() const { return errors_.empty(); }
   const std::vector<Diagnostic>& errors() const { return errors_; }

@@ -29,7 +29,13 @@ std::string DescribeJson(const Json& value) {
       return "the number " + value.dump();
     case Json::value_t::string: {
       std::string s = value.dump();
-      if (s.size() > 60) s = s.substr(0, 57) + "...\"";
+      if (s.size() > 60) {
+        // Cut before a character, never inside one: the message must stay UTF-8.
+        size_t cut = 57;
+        while (cut > 1 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
+          --cut;
+        s = s.substr(0, cut) + "...\"";
+      }
       return s;
     }
     case Json::value_t::array:

@@ -72,7 +72,8 @@ bool SceneManager::LoadBuildList(std::string_view path, Diagnostics& diagnostics
         continue;
       }
       const std::string scene = list[i].get<std::string>();
-      if (!std::filesystem::is_regular_file(world_.assets().Resolve(scene)))
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(world_.assets().Resolve(scene), ec))
         ctx.Error("scene file '" + scene + "' does not exist");
       for (const std::string& earlier : scenes)
         if (StemOf(earlier) == StemOf(scene)) ctx.Error("two scenes are named '" + StemOf(scene) + "'");
@@ -93,8 +94,9 @@ int SceneManager::BuildIndexOf(std::string_view nameOrPath) const {
 std::string SceneManager::PathFor(std::string_view nameOrPath) const {
   if (int index = BuildIndexOf(nameOrPath); index >= 0) return buildList_[static_cast<size_t>(index)];
   // A scene outside the build list, by its file path (tools and tests).
+  std::error_code ec;  // a name too long for the file system is simply no scene
   if (nameOrPath.size() > 5 && nameOrPath.substr(nameOrPath.size() - 5) == ".json" &&
-      std::filesystem::is_regular_file(world_.assets().Resolve(nameOrPath)))
+      std::filesystem::is_regular_file(world_.assets().Resolve(nameOrPath), ec))
     return std::string(nameOrPath);
   return "";
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/JsonReader.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/SceneSettings.h"
@@ -18,33 +19,23 @@ namespace wf::loader {
 // --- Documents -------------------------------------------------------------------------------------
 
 bool ParseDocument(std::string_view text, const std::string& file, Json& out, Diagnostics& diagnostics) {
-  try {
-    out = Json::parse(text.begin(), text.end());
-    return true;
-  } catch (const Json::parse_error& e) {
-    // e.byte is the 1-based offset of the byte where parsing stopped.
-    size_t end = std::min<size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
-    int line = 1, column = 1;
-    for (size_t i = 0; i < end; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
-    std::string what = e.what();
-    // Drop the library's "[json.exception.parse_error.101] parse error at line 1, column 2: " prefix.
-    if (size_t colon = what.find(": "); colon != std::string::npos) what = what.substr(colon + 2);
-    diagnostics.Error(file, "",
-                      "malformed JSON at line " + std::to_string(line) + ", column " +
-                          std::to_string(column) + ": " + what);
-    return false;
-  }
+  JsonReadError error;
+  if (ReadJson(text, out, error)) return true;
+  diagnostics.Error(file, error.jsonPath, error.message);
+  return false;
 }
 
 bool ReadDocument(const std::filesystem::path& resolved, const std::string& file, Json& out,
                   Diagnostics& diagnostics) {
+  if (std::string tooLong = PathTooLong(resolved.string()); !tooLong.empty()) {
+    diagnostics.Error(file, "", "cannot open the file: " + tooLong);
+    return false;
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(resolved, ec)) {
+    diagnostics.Error(file, "", "is a folder, not a file (looked for " + resolved.string() + ")");
+    return false;
+  }
   std::ifstream in(resolved, std::ios::binary);
   if (!in) {
     diagnostics.Error(file, "", "cannot open the file (looked for " + resolved.string() + ")");

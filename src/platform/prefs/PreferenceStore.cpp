@@ -38,6 +38,26 @@ std::string Errno(int error) {
   return std::strerror(error);
 }
 
+// Longest path and file or folder name the store accepts: Linux's PATH_MAX and NAME_MAX. Checked before
+// any folder is looked at, so an absurd path is refused at once instead of walked.
+constexpr size_t kMaxPathBytes = 4095;
+constexpr size_t kMaxNameBytes = 255;
+// Missing folders created above the file, at most: a deeper chain is a typing error, not a place to save.
+constexpr size_t kMaxNewFolders = 16;
+
+void CheckPathLimits(const std::string& path) {
+  if (path.size() > kMaxPathBytes)
+    Fail(path.substr(0, 64) + "...", fmt::format("the path is longer than {} bytes", kMaxPathBytes));
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash - start > kMaxNameBytes)
+      Fail(path, fmt::format("a name in the path is longer than {} bytes", kMaxNameBytes));
+    start = slash + 1;
+  }
+}
+
 // Creates the missing folders above `file`, outermost first, owner-only: the balance and ad state are
 // nobody else's business. Folders that already exist keep their permissions.
 void CreateParentFolders(const std::string& file) {
@@ -50,6 +70,8 @@ void CreateParentFolders(const std::string& file) {
       break;
     }
     missing.push_back(p);
+    if (missing.size() > kMaxNewFolders)
+      Fail(file, fmt::format("more than {} missing folders above the file", kMaxNewFolders));
     if (p == p.parent_path()) break;
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
@@ -83,6 +105,18 @@ void CheckExistingFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) Fail(path, fmt::format("cannot open it for reading and writing: {}", Errno(errno)));
   ::close(fd);
+}
+
+// The store and the journal files SQLite keeps beside it hold the balance: owner-only, even when an
+// older build or another tool left them wider.
+void MakeOwnerOnly(const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const std::string file = path + suffix;
+    struct stat st;
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0077) == 0) continue;
+    if (::chmod(file.c_str(), st.st_mode & 0700) != 0)
+      Fail(path, fmt::format("cannot make '{}' readable by its owner only: {}", file, Errno(errno)));
+  }
 }
 
 class Statement {
@@ -181,6 +215,19 @@ struct PreferenceStore::Impl {
     if (rc != SQLITE_DONE) FailSql("cannot read the database schema");
     if (names != std::vector<std::string>{"key", "value"})
       Fail(path, "wrong schema: expected a table 'preferences' with columns 'key' and 'value'");
+    // Only SetInt writes values, so anything else was edited by hand: refuse the file now, before
+    // anything is written to it, rather than in the middle of a game.
+    Statement values(db,
+                     "SELECT key FROM preferences WHERE typeof(value) <> 'integer' OR "
+                     "value < -2147483648 OR value > 2147483647 LIMIT 1");
+    if (!values) FailSql("cannot read the values");
+    rc = sqlite3_step(values.get());
+    if (rc == SQLITE_ROW) {
+      const unsigned char* key = sqlite3_column_text(values.get(), 0);
+      Fail(path, fmt::format("key '{}' holds a value that is not a 32-bit integer",
+                             key ? reinterpret_cast<const char*>(key) : ""));
+    }
+    if (rc != SQLITE_DONE) FailSql("cannot read the values");
   }
 
   void Prepare() {
@@ -206,6 +253,7 @@ PreferenceStore::~PreferenceStore() = default;
 std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::string& path) {
   if (path.empty()) Fail(path, "no file name given");
   if (path == kMemoryPath) return InMemory();
+  CheckPathLimits(path);
 
   CreateParentFolders(path);
   bool created = CreateEmptyFile(path);
@@ -222,6 +270,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::string& path) 
   sqlite3_busy_timeout(impl->db, 2000);
 
   impl->CheckOrCreateSchema();
+  MakeOwnerOnly(path);
   // WAL with FULL syncing: each commit is fsynced to the log before the write returns, and an
   // interrupted commit is simply not in the log.
   {

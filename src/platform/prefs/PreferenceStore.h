@@ -32,8 +32,10 @@ class PreferenceError : public std::runtime_error {
 
 class PreferenceStore {
  public:
-  // Opens the file at `path`, creating it (0600) and any missing parent folders (0700) when absent.
-  // Throws PreferenceError when the file exists but is not a preference store we can read and write.
+  // Opens the file at `path`, creating it (0600) and any missing parent folders (0700, at most 16) when
+  // absent; an existing file and its journal files are made owner-only. Throws PreferenceError when the
+  // path is too long (4095 bytes, 255 a name), or the file exists but is not a preference store we can
+  // read and write (its values included): such a file is left exactly as it was.
   static std::unique_ptr<PreferenceStore> Open(const std::string& path);
   // A store that lives only as long as this object (tests, and worlds nobody installed a file in).
   static std::unique_ptr<PreferenceStore> InMemory();

@@ -36,7 +36,8 @@ std::unique_ptr<World> StartRun(const RunSetup& setup, Diagnostics& diagnostics)
   const std::string& scene = setup.scene;
   const bool isPath = scene.find('/') != std::string::npos || fs::path(scene).extension() == ".json";
   const fs::path list = root / "build.json";
-  const bool haveList = fs::exists(list);
+  std::error_code ec;
+  const bool haveList = fs::exists(list, ec);
   if (haveList) world->scenes().LoadBuildList("build.json", diagnostics);
   if (diagnostics.errors().size() != before) return nullptr;
   const std::string chosen = scene.empty() ? PlayScene(world->scenes()) : scene;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/core/Asset.h"
+
 namespace wf::scenario {
 
 namespace {
@@ -165,6 +167,8 @@ Scenario ParseScenario(const Json& j) {
     throw StepError(j.contains("scene") ? "/scene" : "",
                     "\"scene\" must name a scene of the build list or a scene file");
   s.scene = j["scene"].get<std::string>();
+  if (std::string tooLong = PathTooLong(s.scene); !tooLong.empty())
+    throw StepError("/scene", "expected a scene name or file path: " + tooLong);
   if (j.contains("ads")) {
     // Its fields are read against the SDK's own description when the run's world is made.
     if (!j["ads"].is_object())
@@ -189,9 +193,11 @@ Scenario ParseScenario(const Json& j) {
     }
   }
   if (j.contains("prefsFile")) {
-    if (!j["prefsFile"].is_string())
+    if (!j["prefsFile"].is_string() || j["prefsFile"].get<std::string>().empty())
       throw StepError("/prefsFile", "expected a file path, got " + Describe(j["prefsFile"]));
     s.prefsFile = j["prefsFile"].get<std::string>();
+    if (std::string tooLong = PathTooLong(s.prefsFile); !tooLong.empty())
+      throw StepError("/prefsFile", "expected a file path: " + tooLong);
   }
   if (j.contains("bot")) {
     if (!j["bot"].is_boolean())

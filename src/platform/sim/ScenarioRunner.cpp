@@ -16,6 +16,7 @@
 #include "platform/ads/AdSdk.h"
 #include "platform/core/Asset.h"
 #include "platform/core/JsonCodec.h"
+#include "platform/core/JsonReader.h"
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
@@ -196,7 +197,8 @@ int ScenarioRunner::Impl::Begin(std::ostream& outStream, std::ostream& errStream
   // of the build list.
   setup.scene = s.scene;
   const bool isPath = s.scene.find('/') != std::string::npos || fs::path(s.scene).extension() == ".json";
-  if (isPath && fs::path(s.scene).is_relative() && fs::exists(fs::path(s.baseDir) / s.scene))
+  std::error_code ec;
+  if (isPath && fs::path(s.scene).is_relative() && fs::exists(fs::path(s.baseDir) / s.scene, ec))
     setup.scene = (fs::path(s.baseDir) / s.scene).string();
   setup.namedIn = s.file;
   setup.sceneAt = "/scene";
@@ -342,6 +344,16 @@ const ScenarioPlayer* ScenarioRunner::bot() const {
 }
 
 bool ScenarioRunner::LoadFile(const std::string& path) {
+  if (std::string tooLong = PathTooLong(path); !tooLong.empty()) {
+    impl_->diagnostics.Error(path.size() > 80 ? path.substr(0, 80) + "..." : path, "",
+                             "cannot open the scenario file: " + tooLong);
+    return false;
+  }
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    impl_->diagnostics.Error(path, "", "is a folder, not a scenario file");
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     impl_->diagnostics.Error(path, "", "cannot open the scenario file");
@@ -356,11 +368,9 @@ bool ScenarioRunner::LoadFile(const std::string& path) {
 bool ScenarioRunner::LoadText(std::string_view text, std::string fileName, std::string baseDir) {
   impl_->scenario.reset();
   Json j;
-  try {
-    j = Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
-    // The library's message gives the line and column.
-    impl_->diagnostics.Error(fileName, "", std::string("not valid JSON: ") + e.what());
+  JsonReadError error;
+  if (!ReadJson(text, j, error)) {
+    impl_->diagnostics.Error(fileName, error.jsonPath, error.message);
     return false;
   }
   try {

@@ -3,8 +3,11 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 
 #include "platform/core/JsonCodec.h"
+#include "platform/core/JsonReader.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/sim/ScenarioRunner.h"
 
 namespace wf {
@@ -16,7 +19,12 @@ namespace {
 bool IsSceneFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  Json j = Json::parse(in, nullptr, false);
+  std::stringstream text;
+  text << in.rdbuf();
+  Json j;
+  JsonReadError error;
+  // A file that does not read is left to the scenario runner, which reports why.
+  if (!ReadJson(text.str(), j, error)) return false;
   return j.is_object() && j.contains("kind") && j["kind"] == "scene";
 }
 }  // namespace

@@ -369,6 +369,9 @@ TEST(AnimatorControllerFile, BadNamesAndNumbersAreLoadErrorsAtTheirJsonPath) {
       {"bad/unknown_default_state.json", "/layers/0/defaultState", "no state named \"Idel\""},
       {"bad/mode_does_not_fit.json", "/transitions/0/conditions/0/mode", "does not apply to trigger"},
       {"bad/event_after_end.json", "/states/0/events/0/time", "from 0 to the state's length"},
+      // Every object using it would refuse it, so `check` on the controller alone must too.
+      {"bad/event_names_no_operation.json", "/states/0/events/0/operation",
+       "no component type has an operation named \"Hti\""},
       {"bad/unknown_mode.json", "/transitions/0/conditions/0/mode", "atLeast"},
       {"bad/state_on_unknown_layer.json", "/states/1/layer", "no layer named \"Arms\""},
       // Nothing leads out of a clip that has ended unless the game clears "jump" (a leap that stalls).

@@ -183,6 +183,23 @@ TEST_F(PreferenceStoreTest, UnusableFilesAreRefusedByNameAndLeftUntouched) {
                       "PRAGMA application_id = 1464225874; PRAGMA user_version = 2;");
        },
        "version 2"},
+      // Hand-edited values: refused at open, before the file is switched to write-ahead logging.
+      {"a value past 32 bits",
+       [&](const std::string& p) {
+         makeDatabase(p,
+                      "CREATE TABLE preferences (key TEXT PRIMARY KEY, value INTEGER);"
+                      "PRAGMA application_id = 1464225874; PRAGMA user_version = 1;"
+                      "INSERT INTO preferences VALUES ('Mode', 1), ('TotalCoins', 2147483648)");
+       },
+       "key 'TotalCoins' holds a value that is not a 32-bit integer"},
+      {"a text value",
+       [&](const std::string& p) {
+         makeDatabase(p,
+                      "CREATE TABLE preferences (key TEXT PRIMARY KEY, value INTEGER);"
+                      "PRAGMA application_id = 1464225874; PRAGMA user_version = 1;"
+                      "INSERT INTO preferences VALUES ('Mode', 'hard')");
+       },
+       "key 'Mode' holds a value that is not a 32-bit integer"},
       {"damaged pages",
        [&](const std::string& p) {
          {
@@ -276,26 +293,68 @@ TEST_F(PreferenceStoreTest, AFolderOrAFileWeMayNotOpenIsRefusedByName) {
   EXPECT_EQ(PreferenceStore::Open(path)->GetInt("TotalCoins"), 1234);
 }
 
-TEST_F(PreferenceStoreTest, AValueEditedOutsideTheGameIsReportedByName) {
+TEST_F(PreferenceStoreTest, AValueEditedOutsideTheGameIsRefusedAtOpenByName) {
   std::string path = PathOf("prefs.sqlite");
   PreferenceStore::Open(path)->SetInt("TotalCoins", 1);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "UPDATE preferences SET value = 1099511627776 WHERE key = 'TotalCoins';"
-                         "INSERT INTO preferences VALUES ('Mode', 'hard')",
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE preferences SET value = -1099511627776 WHERE key = 'TotalCoins'",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
+  std::string before = ReadBytes(path);
+  try {
+    PreferenceStore::Open(path);
+    ADD_FAILURE() << "opened";
+  } catch (const PreferenceError& e) {
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("'TotalCoins'"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
+TEST_F(PreferenceStoreTest, AnExistingStoreAndItsJournalFilesBecomeOwnerOnly) {
+  std::string path = PathOf("prefs.sqlite");
+  PreferenceStore::Open(path)->SetInt("TotalCoins", 5);
+  // A second connection holds the write-ahead log and its index open, so both files exist.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = WAL; UPDATE preferences SET value = 6", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  const std::vector<std::string> files = {path, path + "-wal", path + "-shm"};
+  for (const std::string& file : files)
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0) << file;
   auto store = PreferenceStore::Open(path);
-  for (const char* key : {"TotalCoins", "Mode"}) {
+  for (const std::string& file : files)
+    EXPECT_EQ(Mode(file), 0600) << file;
+  EXPECT_EQ(store->GetInt("TotalCoins"), 6);
+  sqlite3_close(db);
+}
+
+TEST_F(PreferenceStoreTest, PathsPastTheLimitsAreRefusedAtOnceAndCreateNothing) {
+  std::string chain;  // 2,000 folders deep, within the path length
+  for (int i = 0; i < 2000; ++i)
+    chain += "d/";
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* cause;
+  };
+  const std::vector<Case> cases = {
+      {"a path past 4095 bytes", PathOf(chain + chain + "prefs.sqlite"), "longer than 4095 bytes"},
+      {"a name past 255 bytes", PathOf(std::string(256, 'n') + ".sqlite"), "longer than 255 bytes"},
+      {"a deep chain of missing folders", PathOf(chain + "prefs.sqlite"), "more than 16 missing folders"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     try {
-      store->GetInt(key);
-      ADD_FAILURE() << key << " read";
+      PreferenceStore::Open(c.path);
+      ADD_FAILURE() << "opened";
     } catch (const PreferenceError& e) {
-      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.cause), std::string::npos) << e.what();
     }
+    EXPECT_TRUE(Listing().empty());
   }
 }
 

@@ -225,9 +225,11 @@ TEST(ScenarioRunner, ARunWhoseGameTimeStopsEndsAsAFailure) {
 TEST(ScenarioRunner, BadScenariosExitTwoNamingTheJsonPath) {
   struct Case {
     const char* name;
-    const char* scenario;
+    std::string scenario;
     const char* where;  // expected in the error message
   };
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string longName(300, 'n');
   const Case cases[] = {
       {"unknown type",
        R"({"scene": "ProbeScene.json", "steps": [{"at": 0, "read": "SimProbe.ticks"}, {"at": 0, "read": ["SimProbe.ticks", "Nope.ticks"]}]})",
@@ -253,7 +255,20 @@ TEST(ScenarioRunner, BadScenariosExitTwoNamingTheJsonPath) {
        "/steps/0/value: expected a number"},
       {"bad scene", R"({"scene": "BadScene.json", "until": 1})",
        "BadScene.json: /objects/0/components/0/type"},
-      {"not JSON", R"({"scene": )", "inline.json: not valid JSON"},
+      {"not JSON", R"({"scene": )", "inline.json: malformed JSON at line 1, column 11"},
+      // The error line quotes the byte, and must still be written as JSON.
+      {"a byte that is not UTF-8", "{\"scene\": \"Probe\xff\"}",
+       "ill-formed UTF-8 byte; last read: '\"Probe\\xFF'"},
+      {"a number past a double", R"({"scene": "ProbeScene.json", "until": 1e400})",
+       "inline.json: /until: the number 1e400 is out of range"},
+      {"a key twice", R"({"scene": "ProbeScene.json", "until": 1, "until": 2})",
+       "inline.json: /until: the key \"until\" appears twice"},
+      {"nesting without end", R"({"scene": "ProbeScene.json", "steps": )" + deep + "}",
+       "arrays and objects nest deeper than 64 levels"},
+      {"an empty prefsFile", R"({"scene": "ProbeScene.json", "prefsFile": ""})",
+       "inline.json: /prefsFile: expected a file path, got \"\""},
+      {"a scene name too long for a file", R"({"scene": ")" + longName + R"(.json"})",
+       "inline.json: /scene: expected a scene name or file path: a name in the path is 305 bytes long"},
       // The runner has no bot of its own: the program hands it one.
       {"bot asked of a runner without one", R"({"scene": "ProbeScene.json", "until": 1, "bot": true})",
        "inline.json: /bot: this program has no bot to play the run"},
