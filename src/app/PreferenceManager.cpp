@@ -1,10 +1,20 @@
 #include "app/PreferenceManager.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "app/CoinsDisplay.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/prefs/Preferences.h"
 
 namespace wf {
+
+int PreferenceManager::AddCoins(int _balance, int _amount) {
+  const int64_t sum = int64_t{_balance} + _amount;
+  return static_cast<int>(
+      std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
 
 // The store of this component's own world, which need not be the current one.
 int PreferenceManager::GetPref(const std::string& _name) {

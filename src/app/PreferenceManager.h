@@ -36,6 +36,11 @@ class PreferenceManager : public Component {
 
   static constexpr int kStartingCoins = 1000;
 
+  // `_balance` plus `_amount` (negative for a purchase), held at the 32-bit limits instead of wrapping
+  // round: a rich player stays rich, and signed overflow is undefined behaviour. Every change of a coin
+  // balance goes through it (kill rewards, the level's reward, ad rewards, the shop).
+  static int AddCoins(int _balance, int _amount);
+
   static void Describe(Describer<PreferenceManager>& d);
 };
 

@@ -35,7 +35,7 @@ void AIHealthManager::PayKillReward() {
   // The gameplay scene holds both; a creature in a scene without them (a test range) pays nothing there.
   if (PreferenceManager* prefs = preferenceManager.Get()) {
     const int coins = prefs->GetPref(prefs->coinsString);
-    prefs->SetPref(prefs->coinsString, coins + killReward);
+    prefs->SetPref(prefs->coinsString, PreferenceManager::AddCoins(coins, killReward));
   }
   if (KillRewardReceiver* level = FindObjectOfType<KillRewardReceiver>()) level->AddKillReward(killReward);
 }

@@ -32,6 +32,10 @@ std::string RuleError(const LevelManager& level) {
 }
 }  // namespace
 
+void LevelManager::AddKillReward(int _reward) {
+  reward = PreferenceManager::AddCoins(reward, _reward);
+}
+
 void LevelManager::Start() {
   animalSpawnManager = FindObjectOfType<AnimalSpawnManager>();
   player = FindObjectOfType<PlayerAvatar>();

@@ -67,7 +67,7 @@ class LevelManager : public KillRewardReceiver {
   void SetupGorillaFight(std::shared_ptr<StatesData> _data);
   void OnPlayerWon();
   // The creatures' health pays each kill's coins here.
-  void AddKillReward(int _reward) override { reward += _reward; }
+  void AddKillReward(int _reward) override;
 
   // The level rule needs N >= 2 (with N = 1 a mini fight nests the next one without end) and M >= 1.
   bool HasValidLevelRule() const { return miniFightAtEveryNthLevel >= 2 && fullFightAfterNthMiniFights >= 1; }

@@ -70,7 +70,7 @@ void MainMenuUI::UpdateCoinsUI() {
 void MainMenuUI::AdCash(int amount) {
   // The literal key, not the preference component's field: the reward always lands on the balance.
   Preferences& store = world().GetSystem<Preferences>();
-  store.SetInt("TotalCoins", store.GetInt("TotalCoins") + amount);
+  store.SetInt("TotalCoins", PreferenceManager::AddCoins(store.GetInt("TotalCoins"), amount));
   UpdateCoinsUI();
 }
 

@@ -78,7 +78,8 @@ void WeaponSelectionUIBehaviour::BuyWeapon() {
     return;
   }
   preferenceManager->SetPref(OwnershipKey(currentIndex), 1);
-  preferenceManager->SetPref(preferenceManager->coinsString, balance - details.price);
+  preferenceManager->SetPref(preferenceManager->coinsString,
+                             PreferenceManager::AddCoins(balance, -details.price));
   DisplayWeapon();
   details.owned = Owned(currentIndex);
   if (MainMenuUI* menu = FindObjectOfType<MainMenuUI>()) menu->UpdateCoinsUI();

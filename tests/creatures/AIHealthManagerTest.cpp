@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +135,20 @@ TEST(AIHealthManager, TheFatalHitTellsOnGetDamageWithTheOldHealthThenDiesThenPay
   EXPECT_EQ(range.level->reward, 50);
   range.Frames(5);
   EXPECT_EQ(animator->GetCurrentStateName(0), "Die");
+}
+
+TEST(AIHealthManager, AKillRewardOnABalanceNearTheLimitStopsAtTheLimit) {
+  constexpr int kMax = std::numeric_limits<int32_t>::max();
+  Range range;
+  range.store->SetInt("TotalCoins", kMax - 10);
+  range.level->reward = kMax - 20;
+  AIHealthManager& creature = range.Creature(10, 35, false);
+  range.Frames(1);
+  creature.GetDamage(10);
+  EXPECT_EQ(range.store->GetInt("TotalCoins"), kMax) << "a wrapped balance would be negative";
+  EXPECT_EQ(range.level->reward, kMax);
+  // A purchase after that still takes its price off the full balance.
+  EXPECT_EQ(PreferenceManager::AddCoins(range.store->GetInt("TotalCoins"), -400), kMax - 400);
 }
 
 TEST(AIHealthManager, TheBodyIsRemovedFifteenSecondsAfterDeathOnlyWhenAsked) {
