@@ -2,6 +2,7 @@
 // and what was expected, with the documented exit code, and never in an abort or a hang.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,9 +21,10 @@ using test::RunProgram;
 class MalformedInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) / "wf-malformed";
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    // A folder of its own: CTest runs these tests side by side.
+    std::string pattern = (fs::path(testing::TempDir()) / "wf-malformed-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::string Write(const std::string& name, const std::string& text) const {
