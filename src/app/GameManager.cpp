@@ -127,7 +127,7 @@ void GameManager::Adds() {
   }
 }
 
-void GameManager::Redirect(std::string _url) {
+void GameManager::Redirect(const std::string& _url) {
   Application::OpenURL(_url);
 }
 

@@ -59,7 +59,7 @@ class GameManager : public Component, public PlayerAvatarListener {
   void OnGameOver() override {}
   void OnGameWin() {}
   // Opens a web address (http and https only) with the system's handler.
-  void Redirect(std::string _url);
+  void Redirect(const std::string& _url);
   void Exit();
   void PlayButtonClickAudio();
 

@@ -59,7 +59,7 @@ void GlMesh::DrawInstances(size_t first, GLsizei count) const {
   const auto at = [&](size_t floats) { return first * sizeof(Instance) + floats * sizeof(float); };
   const GLsizei stride = sizeof(Instance);
   for (GLuint c = 0; c < 4; ++c) {
-    FloatAttribute(kModelAttribute + c, 4, stride, at(c * 4));
+    FloatAttribute(kModelAttribute + c, 4, stride, at(size_t{c} * 4));
     glVertexAttribDivisor(kModelAttribute + c, 1);
   }
   for (GLuint c = 0; c < 3; ++c) {

@@ -9,7 +9,7 @@ std::string Diagnostic::ToString() const {
   return out + message;
 }
 
-void Diagnostics::Error(std::string file, std::string jsonPath, std::string message) {
+void Diagnostics::Error(const std::string& file, const std::string& jsonPath, const std::string& message) {
   errors_.push_back(Diagnostic{ValidUtf8(file), ValidUtf8(jsonPath), ValidUtf8(message)});
 }
 

@@ -25,7 +25,7 @@ struct Diagnostic {
 class Diagnostics {
  public:
   // Stores the error with its file, path and message made valid UTF-8.
-  void Error(std::string file, std::string jsonPath, std::string message);
+  void Error(const std::string& file, const std::string& jsonPath, const std::string& message);
   bool ok() const { return errors_.empty(); }
   const std::vector<Diagnostic>& errors() const { return errors_; }
   std::string ToString() const;  // one line per error

@@ -8,6 +8,7 @@ EventList::EventList(const EventList& other)
     : bindings_(other.bindings_), listeners_(other.listeners_), nextId_(other.nextId_) {}
 
 EventList& EventList::operator=(const EventList& other) {
+  if (this == &other) return *this;
   bindings_ = other.bindings_;
   listeners_ = other.listeners_;
   nextId_ = other.nextId_;

@@ -147,6 +147,8 @@ struct Codec<Color> {
   static Json Write(const Color& v) { return Json::array({v.r, v.g, v.b, v.a}); }
 };
 
+// Type is a type, not an expression: it cannot stand in parentheses inside the casts.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define WF_REGISTER_CODEC(Type)                                                                              \
   namespace {                                                                                                \
   [[maybe_unused]] const bool WF_CONCAT(wfRegisteredCodec, __LINE__) = [] {                                  \
@@ -160,5 +162,6 @@ struct Codec<Color> {
     return true;                                                                                             \
   }();                                                                                                       \
   }
+// NOLINTEND(bugprone-macro-parentheses)
 
 }  // namespace wf

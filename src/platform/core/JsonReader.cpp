@@ -91,7 +91,7 @@ class LimitChecker : public nlohmann::json_sax<Json> {
       out += "/" + frame.segment;
     return out;
   }
-  bool Fail(std::string path, std::string message) {
+  bool Fail(std::string path, const std::string& message) {
     error_.jsonPath = std::move(path);
     error_.message = ValidUtf8(message);
     return false;

@@ -7,8 +7,8 @@ namespace wf {
 LoadContext::LoadContext(World& w, Diagnostics& d, std::string f)
     : world(w), diagnostics(d), file(std::move(f)) {}
 
-void LoadContext::Error(std::string message) {
-  diagnostics.Error(file, jsonPath(), std::move(message));
+void LoadContext::Error(const std::string& message) {
+  diagnostics.Error(file, jsonPath(), message);
 }
 
 std::string LoadContext::jsonPath() const {

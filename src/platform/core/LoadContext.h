@@ -27,7 +27,7 @@ class LoadContext {
   // references cannot be read here. Returns null and fills `error` when the path does not resolve.
   std::function<SceneObject*(std::string_view path, std::string& error)> resolveObject;
 
-  void Error(std::string message);
+  void Error(const std::string& message);
   std::string jsonPath() const;
   size_t errorCount() const { return diagnostics.errors().size(); }
 

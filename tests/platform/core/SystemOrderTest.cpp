@@ -38,10 +38,10 @@ class JournalSystem final : public WorldSystem {
 };
 
 template <SystemOrder Place>
-JournalSystem<Place>& AddJournalSystem(World& world, Journal& journal, std::string label) {
+JournalSystem<Place>& AddJournalSystem(World& world, Journal& journal, const std::string& label) {
   auto& system = world.GetSystem<JournalSystem<Place>>();
   system.journal = &journal;
-  system.label = std::move(label);
+  system.label = label;
   return system;
 }
 

@@ -151,7 +151,8 @@ TEST_F(NavMeshCache, ABadFileIsIgnoredAndRewritten) {
   longer.push_back(0);
   const Case cases[] = {
       {"empty", {}, "shorter than its header"},
-      {"truncated", std::vector<char>(valid.begin(), valid.begin() + valid.size() / 2),
+      {"truncated",
+       std::vector<char>(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(valid.size() / 2)),
        "size does not match"},
       {"one byte longer", longer, "size does not match"},
       {"a flipped bit in a tile", flipped, "checksum does not match"},
@@ -160,7 +161,8 @@ TEST_F(NavMeshCache, ABadFileIsIgnoredAndRewritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::ofstream(files[0], std::ios::binary | std::ios::trunc).write(c.bytes.data(), c.bytes.size());
+    std::ofstream(files[0], std::ios::binary | std::ios::trunc)
+        .write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
     const Run run = Load(cacheDir().string());
     EXPECT_FALSE(run.fromCache);
     EXPECT_TRUE(run.mesh == good.mesh);

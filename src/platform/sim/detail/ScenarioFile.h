@@ -31,6 +31,7 @@ struct Step {
   Vec3 rotation{0, 0, 0};  // Euler degrees
 };
 
+// NOLINTNEXTLINE(bugprone-exception-escape): clang-tidy counts the Json members' noexcept moves as throwing
 struct Scenario {
   std::string file;
   std::string baseDir;
