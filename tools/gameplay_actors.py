@@ -19,6 +19,7 @@ import os
 
 import gameplay_feedback
 import gameplay_weapons
+import promo_panel
 
 CREATURE_LAYER = 13
 BITE_TARGETS = [11, 12]  # the player, the kit's NPCs
@@ -693,6 +694,7 @@ def scene_objects(root_dir, ground, player_start, spawn_count, ammo_spots=()):
     px, pz = player_start
     spawn_points = ["SpawnPoints/SpawnPoint %02d" % (i + 1) for i in range(spawn_count)]
     boss_x, boss_z = 0.0, 60.0
+    machine_gun_price = next(w["price"] for w in gameplay_weapons.SHOP if w["key"] == "machine_gun")
     boss = gorilla_object("Gorilla Boss", GORILLAS["boss"], SCHEDULES + "gorilla_full_fight.json", False,
                           extra_health={"OnDie": [{"target": "LevelManager", "component": "LevelManager",
                                                    "operation": "OnPlayerWon"}]},
@@ -720,6 +722,11 @@ def scene_objects(root_dir, ground, player_start, spawn_count, ammo_spots=()):
         boss,
         gameplay_feedback.canvas(),
         hud(),
+        # Leaving the level asks for an interstitial; without one ready this panel shows instead. The SDK
+        # is the one the menu initialised (a level started on its own has none ready, so the panel).
+        {"name": "Ad Network", "components": [{"type": "AdNetworkManager", "dontInitAdNetwork": True}]},
+        promo_panel.panel("SPEND YOUR COINS", ["THE WEAPON SHOP SELLS A MACHINE GUN FOR %d." % machine_gun_price,
+                                               "FIND IT IN THE MAIN MENU."], "GameManager"),
         # Music for the whole run, under the effects: BGMPlayer starts a random track of its list and loops it.
         {"name": "Music", "components": [
             {"type": "AudioSource", "playOnAwake": False},

@@ -19,6 +19,7 @@ import sys
 
 sys.dont_write_bytecode = True  # importing the modules below must leave no __pycache__ in the tree
 import gameplay_weapons  # noqa: E402
+import promo_panel  # noqa: E402
 from make_gameplay_level import dump  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -156,7 +157,8 @@ def menu_canvas():
         {"type": "MainMenuUI", "mainScreenUI": MENU + "/Home", "weaponSelectionUI": MENU + "/Weapons",
          "modeSelectionUI": MENU + "/Modes", "coinsText": MENU + "/Coins/Value"},
         {"type": "KeyboardNavigation", "focusFrame": MENU + "/Focus",
-         "backButtons": [MENU + "/Modes/Back", MENU + "/Weapons/Back"]}],
+         # The promotion's Close first: Esc shuts the panel rather than a panel under it.
+         "backButtons": [promo_panel.CLOSE_PATH, MENU + "/Modes/Back", MENU + "/Weapons/Back"]}],
         "children": [
             home_panel(), mode_panel(), weapon_panel(),
             {"name": "Coins", "components": [rect([1, 1], [-20, -20], [220, 56]),
@@ -217,20 +219,10 @@ def scene():
         # Kept across loads when the game started here; a later one (from the consent screen) removes itself.
         {"name": "Ads Main", "components": [{"type": "AddsMain", "RewardCash": 50}]},
         menu_canvas(),
-        # The promotional panel an interstitial falls back to when none is ready.
-        {"name": "Big", "components": [{"type": "Canvas", "sortingOrder": 5}], "children": [
-            {"name": "Strip", "active": False},
-            {"name": "Full", "active": False, "components": [stretch(), {"type": "Image", "color": PANEL}],
-             "children": [
-                 {"name": "Frame", "children": [
-                     {"name": "Content", "active": False, "components": [
-                         rect([0.5, 0.5], [0, 20], [700, 80]), text("WILDFRONT: THREE MODES, FIVE WEAPONS", 28, GOLD)]},
-                     {"name": "Caption", "active": False}]},
-                 {"name": "Close", "components": [
-                     rect([0.5, 0.5], [0, -80], [200, 50]), {"type": "Image", "color": BUTTON},
-                     {"type": "Button", "onClick": [{"target": "Big/Full", "component": "SceneObject",
-                                                     "operation": "SetActive", "arg": False}]}],
-                  "children": [{"name": "Label", "components": [stretch(), text("CLOSE", 22)]}]}]}]},
+        # The promotional panel an interstitial falls back to when none is ready; the menu's keyboard
+        # navigation works its Close button.
+        promo_panel.panel("TRY HARD MODE", ["THE FULL PACK, THEN THE BOSS GORILLA.", "PRESS PLAY AND CHOOSE HARD."],
+                          GM, keyboard=False),
     ]}
 
 
