@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "ads/AdNetworkManager.h"
+#include "ads/AddIds.h"
+#include "ads/AddsMain.h"
 #include "combat/PlayerWeapons.h"
 #include "combat/WeaponShopList.h"
 #include "menus/KeyboardNavigation.h"
@@ -188,6 +191,39 @@ TEST_F(MainMenuScene, TheKeyboardWorksEveryPanel) {
   Key(Key::Escape);
   EXPECT_TRUE(Shown("Menu/Home"));
   EXPECT_EQ(store_->GetInt("Mode"), 0) << "leaving chose nothing";
+}
+
+// The default build has no app key; the menu's own test key starts the SDK stand-in all the same, so
+// coins for an ad pay in every build.
+TEST(MainMenuAds, WithNoKeyBuiltInTheScenesTestKeyStartsTheSdkAndAWatchedVideoPays) {
+  struct NoBuiltInKey {
+    NoBuiltInKey() { AddIds::adNetworkAppKey.clear(); }
+    ~NoBuiltInKey() { AddIds::adNetworkAppKey = builtIn; }
+    std::string builtIn = AddIds::adNetworkAppKey;
+  } noKey;
+  std::shared_ptr<PreferenceStore> store = PreferenceStore::InMemory();
+  World world;
+  world.GetSystem<Preferences>().Install(store);
+  world.assets().SetRoot(WF_SOURCE_DIR "/assets");
+  Diagnostics diagnostics;
+  ASSERT_TRUE(world.scenes().LoadNow("scenes/MainMenu.json", diagnostics)) << diagnostics.ToString();
+  world.Run(1.5f, kDt);
+  AdNetworkManager* manager = AdNetworkManager::Instance.Get();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_TRUE(manager->isTestingActive);
+  EXPECT_FALSE(manager->TestAdNetworkKey_android.empty());
+  AdSdk& sdk = world.GetSystem<AdSdk>();
+  ASSERT_TRUE(sdk.initialized());
+  std::vector<std::string> keys;
+  for (const AdCall& call : sdk.calls())
+    if (call.operation == AdOperation::Init) keys.push_back(call.argument);
+  EXPECT_EQ(keys, std::vector<std::string>{manager->TestAdNetworkKey_android});
+
+  const int before = store->GetInt("TotalCoins");
+  ASSERT_TRUE(sdk.IsRewardedVideoAvailable());
+  world.FindObjectOfType<MainMenuUI>()->RewardAd();
+  world.Run(sdk.settings().rewardedSeconds + 1, kDt);
+  EXPECT_EQ(store->GetInt("TotalCoins"), before + AddsMain::Instance->RewardCash);
 }
 
 // `wildfront sim` from the bundled menu into the level: the rifle bought and selected in the shop, Hard
