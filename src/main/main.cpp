@@ -15,6 +15,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -251,6 +252,9 @@ static int RunCommand(int argc, char** argv) {
 
 // Whatever no command caught ends the program with its message and a failing exit code, not an abort.
 int main(int argc, char** argv) {
+  // A pipe or a file would otherwise get the start-up lines only when the buffer fills or the program
+  // ends; a launcher or a log watcher reads them as they come. Set before anything is written.
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   try {
     return RunCommand(argc, argv);
   } catch (const std::exception& e) {
