@@ -730,7 +730,7 @@ def scene_objects(root_dir, ground, player_start, spawn_count, ammo_spots=()):
         # Music for the whole run, under the effects: BGMPlayer starts a random track of its list and loops it.
         {"name": "Music", "components": [
             {"type": "AudioSource", "playOnAwake": False},
-            {"type": "BGMPlayer", "bgmList": ["synth:music_loop"], "volume": 0.4}]},
+            {"type": "BGMPlayer", "bgmList": ["synth:music_loop", "synth:music_hunt"], "volume": 0.4}]},
         # Starts level 1 shortly after the scene goes live, once every manager has started.
         {"name": "Level Start", "components": [
             {"type": "EventSystem", "OnInitWithDelayEvent": [

@@ -212,7 +212,7 @@ def scene():
              "audioUnmuteBtn": MENU + "/Home/Sound Off", "buttonClickAudio": "synth:ui_click"}]},
         {"name": "Music", "components": [
             {"type": "AudioSource", "playOnAwake": False},
-            {"type": "BGMPlayer", "bgmList": ["synth:music_loop"], "volume": 0.4}]},
+            {"type": "BGMPlayer", "bgmList": ["synth:music_loop", "synth:music_hunt"], "volume": 0.4}]},
         # The ad SDK here is the local stand-in: its test key lets the coins-for-an-ad button pay.
         {"name": "Ad Network", "components": [
             {"type": "AdNetworkManager", "isTestingActive": True, "TestAdNetworkKey_android": "7e57a0d5"}]},

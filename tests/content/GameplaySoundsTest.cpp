@@ -85,7 +85,10 @@ TEST_F(GameplaySounds, TheMusicLoopsAtItsOwnVolumeFromTheFirstFrame) {
   std::vector<AudioVoice> voices;
   music->GetComponent<AudioSource>()->CollectVoices(voices);
   ASSERT_EQ(voices.size(), 1u);
-  EXPECT_EQ(voices[0].clip->name(), "music_loop");
+  bool listed = false;
+  for (const auto& track : player->bgmList)
+    listed = listed || track == voices[0].clip;
+  EXPECT_TRUE(listed) << voices[0].clip->name() << " is one of the level's tracks";
   EXPECT_TRUE(voices[0].loop);
   EXPECT_FALSE(voices[0].spatial);
   EXPECT_EQ(voices[0].gain, player->volume);

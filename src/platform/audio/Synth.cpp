@@ -352,6 +352,65 @@ std::vector<float> MusicLoop(uint32_t) {
   return out;
 }
 
+// A darker second tune of six seconds: a D drone, two pad chords (D minor, B flat) of three seconds,
+// a low drum and a soft tick on the off-beats under a sparse minor melody. Seamless as MusicLoop is:
+// whole cycles per loop for the held tones, and every struck note dies out inside its own slot.
+std::vector<float> MusicHunt(uint32_t seed) {
+  constexpr float loopLength = 6.0f;  // s
+  constexpr int beats = 8;
+  constexpr float beat = loopLength / beats;
+  const int chords[2][3] = {{50, 53, 57}, {46, 50, 53}};
+  const bool drum[beats] = {true, false, false, true, true, false, true, false};
+  const int melody[16] = {62, 0, 65, 0, 69, 67, 65, 0, 62, 0, 65, 0, 70, 69, 65, 64};  // 0: a rest
+  const float step = loopLength / 16.0f;
+
+  auto loopHz = [&](float hz) { return std::round(hz * loopLength) / loopLength; };
+  const float droneHz = loopHz(NoteHz(38));
+  Noise noise(seed);
+
+  const int count = static_cast<int>(loopLength * sampleRate);
+  std::vector<float> out(count);
+  for (int i = 0; i < count; ++i) {
+    const float t = static_cast<float>(i) * kDt;
+    const float drone = Sine(t * droneHz) + 0.25f * Sine(t * 2.0f * droneHz);
+    float pad = 0;
+    for (int k = 0; k < 2; ++k) {
+      // cos² windows three seconds wide each side, centred on each chord: they sum to one and wrap.
+      float d = std::fmod(std::abs(t - (static_cast<float>(k) * 3.0f + 1.5f)), loopLength);
+      d = std::min(d, loopLength - d);
+      if (d >= 3.0f) continue;
+      const float w = std::cos(0.5f * std::numbers::pi_v<float> * d / 3.0f);
+      for (int note : chords[k])
+        pad += w * w * Sine(t * loopHz(NoteHz(note))) / 3.0f;
+    }
+    const int b = std::min(beats - 1, static_cast<int>(t / beat));
+    const float u = t - static_cast<float>(b) * beat;
+    float hit = 0;
+    if (drum[b]) {
+      // A pitch drop from 110 to 55 Hz; its phase is the integral of that glide.
+      const float tau = 0.05f;
+      const float phase = 55.0f * u + 55.0f * tau * (1.0f - std::exp(-u / tau));
+      hit = Sine(phase) * Decay(u, 0.14f) * Envelope(u, beat, 0.003f, 0.05f);
+    }
+    const float offbeat = u - 0.5f * beat;
+    const float tick = offbeat >= 0 ? noise.Next() * Decay(offbeat, 0.012f) : 0.0f;
+    const int s = std::min(15, static_cast<int>(t / step));
+    float lead = 0;
+    if (melody[s] != 0) {
+      const float v = t - static_cast<float>(s) * step;
+      const float hz = NoteHz(melody[s]);
+      lead = (Sine(v * hz) + 0.2f * Sine(v * 3.0f * hz)) * Envelope(v, step, 0.01f, 0.04f) * Decay(v, 0.2f);
+    }
+    out[i] = 0.22f * drone + 0.3f * pad + 0.55f * hit + 0.06f * tick + 0.32f * lead;
+  }
+  float loudest = 0;
+  for (float x : out)
+    loudest = std::max(loudest, std::abs(x));
+  for (float& x : out)
+    x *= 0.8f / loudest;
+  return out;
+}
+
 // --- Lookup -----------------------------------------------------------------------------------------
 
 struct Recipe {
@@ -385,6 +444,7 @@ const Recipe kRecipes[] = {
     {"ui_click", UiClick},
     {"coin", Coin},
     {"music_loop", MusicLoop},
+    {"music_hunt", MusicHunt},
 };
 
 }  // namespace

@@ -65,7 +65,7 @@ const ClipCase kClips[] = {
     {"bite", 0.1f, 0.5f, ClipCase::kHit},           {"hurt", 0.2f, 0.8f, ClipCase::kBuilds},
     {"death_cry", 0.6f, 1.5f, ClipCase::kBuilds},   {"footstep", 0.05f, 0.3f, ClipCase::kHit},
     {"ui_click", 0.02f, 0.12f, ClipCase::kHit},     {"coin", 0.2f, 1.0f, ClipCase::kHit},
-    {"music_loop", 2.0f, 10.0f, ClipCase::kEither},
+    {"music_loop", 2.0f, 10.0f, ClipCase::kEither}, {"music_hunt", 2.0f, 10.0f, ClipCase::kEither},
 };
 
 TEST(Synth, EveryClipIsAudibleCleanAndSensiblyLong) {
@@ -88,7 +88,7 @@ TEST(Synth, EveryClipIsAudibleCleanAndSensiblyLong) {
     } else if (c.onset == ClipCase::kBuilds) {
       EXPECT_GT(sig.loudestAt, 0.015f) << "a voice should build up";
     }
-    if (std::string(c.name) != "music_loop") {
+    if (std::string(c.name).rfind("music_", 0) != 0) {
       EXPECT_LT(std::abs(clip->samples().back()), 0.01f) << "a one-off sound ends in silence";
     }
   }
@@ -119,21 +119,24 @@ TEST(Synth, SameNameSameSamplesAndUnknownNamesMakeNothing) {
 }
 
 // Played on a loop, the last sample must lead into the first no harder than the tune moves anywhere.
-TEST(Synth, MusicLoopJoinsItsEndsWithoutAJump) {
-  auto clip = Synth::Make("music_loop");
-  const auto& s = clip->samples();
-  std::vector<float> steps;
-  for (size_t i = 1; i < s.size(); ++i)
-    steps.push_back(std::abs(s[i] - s[i - 1]));
-  std::sort(steps.begin(), steps.end());
-  const float typicalLargeStep = steps[steps.size() * 999 / 1000];
-  const float wrap = std::abs(s.front() - s.back());
-  EXPECT_LE(wrap, typicalLargeStep) << "a click where the loop wraps";
-  // Not trivially silent at the seam: the pad keeps sounding through it.
-  float around = 0;
-  for (size_t i = 0; i < 441; ++i)
-    around = std::max({around, std::abs(s[i]), std::abs(s[s.size() - 1 - i])});
-  EXPECT_GT(around, 0.05f);
+TEST(Synth, EveryMusicTrackJoinsItsEndsWithoutAJump) {
+  for (const char* track : {"music_loop", "music_hunt"}) {
+    SCOPED_TRACE(track);
+    auto clip = Synth::Make(track);
+    const auto& s = clip->samples();
+    std::vector<float> steps;
+    for (size_t i = 1; i < s.size(); ++i)
+      steps.push_back(std::abs(s[i] - s[i - 1]));
+    std::sort(steps.begin(), steps.end());
+    const float typicalLargeStep = steps[steps.size() * 999 / 1000];
+    const float wrap = std::abs(s.front() - s.back());
+    EXPECT_LE(wrap, typicalLargeStep) << "a click where the loop wraps";
+    // Not trivially silent at the seam: the pad keeps sounding through it.
+    float around = 0;
+    for (size_t i = 0; i < 441; ++i)
+      around = std::max({around, std::abs(s[i]), std::abs(s[s.size() - 1 - i])});
+    EXPECT_GT(around, 0.05f);
+  }
 }
 
 TEST(Synth, AssetDatabaseMakesSynthPathsOnceTheAudioSystemExists) {
