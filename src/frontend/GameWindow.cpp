@@ -206,6 +206,8 @@ int GameWindow::Run(World& world, FrameDriver* driver, std::ostream& out, std::o
   bool pointerDown = false;
   Vec2 pointer{Canvas::kReferenceWidth * 0.5f, Canvas::kReferenceHeight * 0.5f};
   bool running = true;
+  // Each scene the player reaches is named on `out` (a scripted run prints only its own lines).
+  const Scene* shownScene = &world.activeScene();
   while (running) {
     const Clock::time_point frameStart = Clock::now();
     const Vec2 windowSize(drawableWidth, drawableHeight);
@@ -341,6 +343,12 @@ int GameWindow::Run(World& world, FrameDriver* driver, std::ostream& out, std::o
     }
     world.Step(dt);
     if (driver) driver->AfterFrame(std::chrono::duration<double, std::milli>(Clock::now() - now).count());
+    if (const Scene& scene = world.activeScene(); !driver && &scene != shownScene) {
+      shownScene = &scene;
+      out << fmt::format("wildfront: scene '{}' (build index {}) at {:.2f} s\n", scene.name(),
+                         scene.buildIndex(), world.time().time);
+      out.flush();
+    }
     if (app.quitRequested()) {
       if (driver) return driver->End({});
       break;

@@ -1,8 +1,9 @@
 // wildfront: the program. Commands:
 //   wildfront [--prefs PATH] [--seed N] [--fps N] [--windowed|--fullscreen] [--scene NAME]
-//             [--assets DIR] [--screenshot FILE [--after SECONDS]] [--script SCENARIO.json]
+//             [--assets DIR] [--screenshot FILE [--after SECONDS]] [--script SCENARIO.json] [--log]
 //                                                  play in a window (no display: the bot plays); a
-//                                                  script's steps run at their game times
+//                                                  script's steps run at their game times; --log
+//                                                  prints the debug log
 //   wildfront bench --render [--frames N] [--scene NAME] [--assets DIR]
 //                                                  time the renderer on offscreen frames
 //   wildfront sim SCENARIO.json [--log] [--hash]   run a scenario headless (docs/scenarios.md)
@@ -11,6 +12,7 @@
 //   wildfront check FILE...                        validate scene, template and asset files
 // Exit codes: 0 success, 1 a failed expectation or an invalid file, 2 bad input (a scenario, a scene,
 // the preference store or the command line).
+#include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -30,6 +32,7 @@
 #include "platform/app/ApplicationSystem.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Diagnostics.h"
+#include "platform/core/LogSink.h"
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
 #include "platform/prefs/Preferences.h"
@@ -129,6 +132,8 @@ static int RunCommand(int argc, char** argv) {
   bool windowed = false;
   CLI::Option* fullscreenFlag = app.add_flag("--fullscreen", play.fullscreen, "Play full screen");
   app.add_flag("--windowed", windowed, "Play in a 960 x 540 window (the default)")->excludes(fullscreenFlag);
+  bool playLog = false;
+  app.add_flag("--log", playLog, "Also print every debug-log line (\"wildfront: log T: TEXT\")");
   app.add_option("--scene", sceneName, "Scene to play, by name or path (default: from the build list)");
   app.add_option("--assets", assetRoot, "Asset folder (default: the bundled assets)");
   app.add_option("--screenshot", play.screenshotPath,
@@ -170,7 +175,7 @@ static int RunCommand(int argc, char** argv) {
     wf::ScenarioOptions options;
     if (seedOption->count()) options.seed = seed;
     options.prefsPath = prefsPath;
-    options.log = log;
+    options.log = log || playLog;  // --log before the command names the same flag
     options.bot = bot;
     options.hash = hash;
     options.makeBot = wf::MakeBotPlayer;
@@ -228,7 +233,14 @@ static int RunCommand(int argc, char** argv) {
       setup.assetRoot = assetRoot;
       setup.prefsPath = prefsPath;  // empty: the player's store
       setup.scene = sceneName;
-      setup.beforeScene = prepare;
+      setup.beforeScene = [&](wf::World& world) {
+        prepare(world);
+        // Flushed line by line: a watcher (a test driving the window) reads them as they come.
+        if (playLog)
+          world.log().AddListener([](const wf::LogSink::Line& line) {
+            std::cout << fmt::format("wildfront: log {:.2f}: {}", line.time, line.text) << std::endl;
+          });
+      };
       std::unique_ptr<wf::World> world = StartPlay(setup);
       if (!world) return 2;
       return window.Run(*world, nullptr, std::cout, std::cerr);
