@@ -24,6 +24,9 @@ std::vector<Button*> KeyboardNavigation::Candidates() const {
   std::vector<std::pair<int, Button*>> live;
   for (Button* button : world().FindObjectsOfType<Button>()) {
     if (!button->isActiveAndEnabled() || !button->interactable) continue;
+    // A button covered by another panel (the loading screen over the mode choice) can be neither seen
+    // nor clicked, so the keyboard cannot reach it either.
+    if (ui.HitTest(ui.WorldRect(*button).center()) != button) continue;
     Canvas* canvas = ui.CanvasOf(button->object());
     if (canvas && canvas->isActiveAndEnabled()) live.emplace_back(canvas->sortingOrder, button);
   }

@@ -1,9 +1,9 @@
 // KeyboardNavigation: lets the player work a menu's buttons from the keyboard. One button has the
 // focus, shown by focusFrame drawn over it: the arrow keys move it to the nearest button that way,
 // Enter (or Space) clicks it, and Esc clicks the first of backButtons that is shown. Only buttons that
-// can be clicked count, on the topmost canvas that has any (so an ad's panel takes the keys while it is
-// up); when the focused one goes (its panel closed), the focus moves to the first button of the panel
-// now shown, in scene order.
+// can be clicked count, where a click at their centre reaches them (none under the loading screen), on
+// the topmost canvas that has any (so an ad's panel takes the keys while it is up); when the focused one goes
+// (its panel closed), the focus moves to the first button of the panel now shown, in scene order.
 #pragma once
 
 #include <vector>

@@ -226,6 +226,25 @@ TEST(MainMenuAds, WithNoKeyBuiltInTheScenesTestKeyStartsTheSdkAndAWatchedVideoPa
   EXPECT_EQ(store->GetInt("TotalCoins"), before + AddsMain::Instance->RewardCash);
 }
 
+TEST_F(MainMenuScene, UnderTheLoadingScreenNoButtonHasTheKeyboard) {
+  Diagnostics diagnostics;
+  ASSERT_TRUE(world_.scenes().LoadBuildList("build.json", diagnostics)) << diagnostics.ToString();
+  Run(1.5f);  // the interstitial loads, so the way into the level shows it (the headless player closes it)
+  ClickOn("Menu/Home/Play");
+  EXPECT_EQ(Focused(), "Menu/Modes/Easy");
+  ClickOn("Menu/Modes/Hard");  // the mouse chose; the keyboard's focus is still on Easy
+  ASSERT_EQ(store_->GetInt("Mode"), 2);
+  for (int frame = 0; frame < 300 && !Shown("Menu/Loading"); ++frame)
+    world_.Step(kDt);
+  ASSERT_TRUE(Shown("Menu/Loading"));
+  world_.Step(kDt);
+  // The mode panel is still up under the loading screen, but covered: neither its frame nor Enter.
+  EXPECT_FALSE(Shown("Menu/Focus")) << "the focus frame is drawn over the loading screen";
+  EXPECT_EQ(Focused(), "(none)");
+  Key(Key::Return);
+  EXPECT_EQ(store_->GetInt("Mode"), 2) << "Enter pressed the covered Easy button";
+}
+
 // `wildfront sim` from the bundled menu into the level: the rifle bought and selected in the shop, Hard
 // chosen, and the Gameplay scene (build index 3) loaded through the game manager starts its first wave
 // with the rifle (slot 2) in the player's hands. The scenario's expects fail the run otherwise.
