@@ -9,7 +9,7 @@
 //   wildfront sim SCENARIO.json [--log] [--hash]   run a scenario headless (docs/scenarios.md)
 //   wildfront sim --bot [SCENE|SCENARIO] [--mode N] [--until SECONDS]
 //                                                  the bot plays (default: Gameplay, 60 s)
-//   wildfront check FILE...                        validate scene, template and asset files
+//   wildfront check FILE...                        validate scene, template, asset and scenario files
 // Exit codes: 0 success, 1 a failed expectation or an invalid file, 2 bad input (a scenario, a scene,
 // the preference store or the command line).
 #include <fmt/format.h>
@@ -67,7 +67,10 @@ int Check(const std::vector<std::string>& files) {
   bool allValid = true;
   for (const std::string& file : files) {
     wf::Diagnostics diagnostics;
-    if (wf::SceneManager::CheckFile(world, CommandLinePath(file), diagnostics) && diagnostics.ok()) {
+    const std::string path = CommandLinePath(file);
+    const bool valid = wf::IsScenarioFile(path) ? wf::CheckScenarioFile(path, diagnostics)
+                                                : wf::SceneManager::CheckFile(world, path, diagnostics);
+    if (valid && diagnostics.ok()) {
       std::cout << file << ": ok\n";
       continue;
     }
@@ -120,7 +123,7 @@ static int RunCommand(int argc, char** argv) {
       sim->add_option("--until", until, "Game seconds to run (replaces the scenario's)")
           ->check(CLI::Range(0.0, 1e7));
 
-  CLI::App* check = app.add_subcommand("check", "Validate scene, template and asset files");
+  CLI::App* check = app.add_subcommand("check", "Validate scene, template, asset and scenario files");
   std::vector<std::string> files;
   check->add_option("FILE", files, "Files to check")->required();
 

@@ -163,6 +163,7 @@ void AudioSource::Describe(Describer<AudioSource>& d) {
   d.Field("playOnAwake", &AudioSource::playOnAwake);
   d.Field("mute", &AudioSource::mute);
   d.Property<bool>("isPlaying", [](const AudioSource& s) { return s.isPlaying(); }, {});
+  d.Property<int>("oneShotCount", [](const AudioSource& s) { return s.oneShotCount(); }, {});
   d.Property<float>(
       "time", [](const AudioSource& s) { return s.time(); },
       [](AudioSource& s, float seconds) { s.SetTime(seconds); });

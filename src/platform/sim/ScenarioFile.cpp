@@ -44,7 +44,7 @@ Step ParseStep(const Json& j, size_t index) {
   if (!j.contains("at"))
     throw StepError(step.where, "missing \"at\" (the game time of the step, in seconds)");
   step.at = NumberAt(j, "at", step.where + "/at", 0, 1e7);
-  static const char* kActions[] = {"call", "set", "read", "expect", "input", "spawn"};
+  static const char* kActions[] = {"call", "set", "read", "expect", "input", "spawn", "press"};
   std::string action;
   for (const char* a : kActions)
     if (j.contains(a)) {
@@ -54,7 +54,7 @@ Step ParseStep(const Json& j, size_t index) {
       action = a;
     }
   if (action.empty())
-    throw StepError(step.where, "missing the action: one of call, set, read, expect, input, spawn");
+    throw StepError(step.where, "missing the action: one of call, set, read, expect, input, spawn, press");
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& key = it.key();
     bool allowed = key == "at" || key == action || key == "comment" || (action == "call" && key == "arg") ||
@@ -81,8 +81,7 @@ Step ParseStep(const Json& j, size_t index) {
       step.action = Action::Set;
       if (!j.contains("value")) throw StepError(step.where, "a set step needs \"value\"");
       step.value = j.at("value");
-      if (step.path.root == ScenarioPath::Root::Count)
-        throw StepError(actionWhere, "count: paths can only be read");
+      if (step.path.readOnly()) throw StepError(actionWhere, "\"" + step.path.text + "\" can only be read");
       if (step.path.root != ScenarioPath::Root::Prefs && step.path.segments.empty())
         throw StepError(actionWhere, "a set needs a field: \"" + step.path.text + ".field\"");
       if (step.path.root == ScenarioPath::Root::Prefs && !step.value.is_number_integer())
@@ -137,6 +136,15 @@ Step ParseStep(const Json& j, size_t index) {
                             ", got " + Describe(v));
       (key == std::string_view("name") ? step.spawnName : step.relativeTo) = v.get<std::string>();
     }
+  } else if (action == "press") {
+    // Whether the button is there and can be pressed is known only when the step runs.
+    step.action = Action::Press;
+    if (!body.is_string() || body.get<std::string>().empty())
+      throw StepError(actionWhere,
+                      "expected the name of a button's object such as \"PlayButton\" (or its path, "
+                      "\"Menu/Home/Play\"), got " +
+                          Describe(body));
+    step.press = body.get<std::string>();
   } else {
     step.action = Action::Input;
     if (!body.is_object())
@@ -155,18 +163,21 @@ Step ParseStep(const Json& j, size_t index) {
 Scenario ParseScenario(const Json& j) {
   Scenario s;
   if (!j.is_object()) throw StepError("", "a scenario is a JSON object, got " + Describe(j));
-  static const char* kKeys[] = {"scene",     "seed", "frameStep", "until", "prefs",
+  static const char* kKeys[] = {"scene",     "seed", "frameStep", "until", "clock",  "prefs",
                                 "prefsFile", "bot",  "ads",       "steps", "comment"};
   for (auto it = j.begin(); it != j.end(); ++it)
     if (std::find_if(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return it.key() == k; }) ==
         std::end(kKeys))
-      throw StepError(Pointer({it.key()}),
-                      "unknown key '" + it.key() +
-                          "' (keys: scene, seed, frameStep, until, prefs, prefsFile, bot, ads, steps)");
-  if (!j.contains("scene") || !j["scene"].is_string() || j["scene"].get<std::string>().empty())
-    throw StepError(j.contains("scene") ? "/scene" : "",
-                    "\"scene\" must name a scene of the build list or a scene file");
-  s.scene = j["scene"].get<std::string>();
+      throw StepError(
+          Pointer({it.key()}),
+          "unknown key '" + it.key() +
+              "' (keys: scene, seed, frameStep, until, clock, prefs, prefsFile, bot, ads, steps)");
+  // Left out, the run starts where `wildfront` with no flags does: the first scene of the build list.
+  if (j.contains("scene")) {
+    if (!j["scene"].is_string() || j["scene"].get<std::string>().empty())
+      throw StepError("/scene", "\"scene\" must name a scene of the build list or a scene file");
+    s.scene = j["scene"].get<std::string>();
+  }
   if (std::string tooLong = PathTooLong(s.scene); !tooLong.empty())
     throw StepError("/scene", "expected a scene name or file path: " + tooLong);
   if (j.contains("ads")) {
@@ -182,6 +193,15 @@ Scenario ParseScenario(const Json& j) {
   }
   if (j.contains("frameStep"))
     s.frameStep = static_cast<float>(NumberAt(j, "frameStep", "/frameStep", 1e-4, 1.0));
+  if (j.contains("clock")) {
+    const Json& c = j["clock"];
+    if (!c.is_string() || (c.get<std::string>() != "game" && c.get<std::string>() != "real"))
+      throw StepError("/clock",
+                      "expected \"game\" (steps count game time, which stops while the game is paused) or "
+                      "\"real\" (real time, which runs on), got " +
+                          Describe(c));
+    s.realClock = c.get<std::string>() == "real";
+  }
   if (j.contains("prefs")) {
     const Json& p = j["prefs"];
     if (!p.is_object()) throw StepError("/prefs", "expected an object of KEY: integer, got " + Describe(p));

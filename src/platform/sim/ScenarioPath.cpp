@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
+#include "platform/ads/AdSdk.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
 #include "platform/prefs/Preferences.h"
@@ -41,6 +44,30 @@ bool KnownOnTypeOrDerived(const TypeInfo& type, Has has) {
   return false;
 }
 
+constexpr const char* kSceneParts[] = {"name", "buildIndex"};
+constexpr const char* kAdsParts[] = {"calls", "initialized", "consent", "onScreen", "banner"};
+
+std::optional<AdOperation> AdOperationNamed(std::string_view name) {
+  for (int i = 0; i <= static_cast<int>(AdOperation::SetConsent); ++i)
+    if (ToString(static_cast<AdOperation>(i)) == name) return static_cast<AdOperation>(i);
+  return std::nullopt;
+}
+
+std::string AdOperationNames() {
+  std::string out;
+  for (int i = 0; i <= static_cast<int>(AdOperation::SetConsent); ++i)
+    out += (i ? ", " : "") + std::string(ToString(static_cast<AdOperation>(i)));
+  return out;
+}
+
+template <size_t N>
+std::string Joined(const char* const (&parts)[N]) {
+  std::string out;
+  for (const char* part : parts)
+    out += (out.empty() ? "" : ", ") + std::string(part);
+  return out;
+}
+
 }  // namespace
 
 // --- Parsing and checking ----------------------------------------------------------------------------
@@ -53,6 +80,16 @@ ScenarioPath ParsePath(const std::string& text, const std::string& where) {
     path.root = ScenarioPath::Root::Prefs;
     path.prefsKey = text.size() > 6 ? text.substr(6) : "";
     if (path.prefsKey.empty()) throw StepError(where, "'prefs' needs a key, as in \"prefs.KEY\"");
+    return path;
+  }
+  for (auto [name, root] :
+       {std::pair{"scene", ScenarioPath::Root::Scene}, {"ads", ScenarioPath::Root::Ads}}) {
+    const std::string head = std::string(name) + ".";
+    if (text != name && text.rfind(head, 0) != 0) continue;
+    path.root = root;
+    if (text != name) path.segments = Split(text.substr(head.size()), '.');
+    for (const std::string& p : path.segments)
+      if (p.empty()) throw StepError(where, "empty segment in \"" + text + "\"");
     return path;
   }
   std::string rest = text;
@@ -89,6 +126,22 @@ const OperationInfo* CheckPath(const ScenarioPath& path, bool isCall, const std:
   }
   if (path.root == ScenarioPath::Root::Count) {
     if (isCall) throw StepError(where, "count: paths can only be read");
+    return nullptr;
+  }
+  if (path.root == ScenarioPath::Root::Scene || path.root == ScenarioPath::Root::Ads) {
+    const bool scene = path.root == ScenarioPath::Root::Scene;
+    if (isCall) throw StepError(where, std::string(scene ? "scene" : "ads") + " paths can only be read");
+    if (path.segments.empty()) return nullptr;
+    const std::string& first = path.segments[0];
+    auto known = [&](const auto& parts) {
+      return std::any_of(std::begin(parts), std::end(parts), [&](const char* p) { return first == p; });
+    };
+    if (scene ? !known(kSceneParts) : !known(kAdsParts))
+      throw StepError(where, fmt::format("{} has no '{}' (it has: {})", scene ? "scene" : "ads", first,
+                                         scene ? Joined(kSceneParts) : Joined(kAdsParts)));
+    if (!scene && first == "calls" && path.segments.size() > 1 && !AdOperationNamed(path.segments[1]))
+      throw StepError(where, "the ad SDK has no operation '" + path.segments[1] +
+                                 "' (operations: " + AdOperationNames() + ")");
     return nullptr;
   }
   const TypeInfo& type = *path.type;
@@ -197,6 +250,11 @@ SceneObject* PathEvaluator::FindObject(std::string_view path) const {
 
 Json PathEvaluator::Read(const ScenarioPath& path) const {
   if (path.root == ScenarioPath::Root::Prefs) return world_.GetSystem<Preferences>().GetInt(path.prefsKey);
+  if (path.root == ScenarioPath::Root::Scene) {
+    const Scene& scene = world_.activeScene();
+    return ReadJson(Json{{"name", scene.name()}, {"buildIndex", scene.buildIndex()}}, path.segments, 0);
+  }
+  if (path.root == ScenarioPath::Root::Ads) return ReadAds(path.segments);
   std::vector<Object*> roots = Roots(path);
   if (path.root == ScenarioPath::Root::Count) return roots.size();
   if (path.root == ScenarioPath::Root::All) {
@@ -206,6 +264,30 @@ Json PathEvaluator::Read(const ScenarioPath& path) const {
     return out;
   }
   return ReadObject(roots.front(), path.segments, 0);
+}
+
+// The ad SDK as a value: "calls" lists every call in order ("SetConsent(true)"), and "calls.NAME"
+// counts the calls of one operation.
+Json PathEvaluator::ReadAds(const std::vector<std::string>& segs) const {
+  const AdSdk& sdk = world_.GetSystem<AdSdk>();
+  if (segs.size() >= 2 && segs[0] == "calls")
+    if (std::optional<AdOperation> operation = AdOperationNamed(segs[1]))
+      return ReadJson(sdk.CallCount(*operation), segs, 2);
+  Json calls = Json::array();
+  for (const AdCall& call : sdk.calls())
+    calls.push_back(std::string(ToString(call.operation)) +
+                    (call.argument.empty() ? "" : "(" + call.argument + ")"));
+  const AdOnScreen* shown = sdk.adOnScreen();
+  Json onScreen = !shown                                          ? Json(nullptr)
+                  : shown->kind == AdOnScreen::Kind::Interstitial ? Json("interstitial")
+                                                                  : Json("rewarded video");
+  Json consent = sdk.consent() ? Json(*sdk.consent()) : Json(nullptr);
+  return ReadJson(Json{{"calls", calls},
+                       {"initialized", sdk.initialized()},
+                       {"consent", consent},
+                       {"onScreen", onScreen},
+                       {"banner", sdk.banner().has_value()}},
+                  segs, 0);
 }
 
 void PathEvaluator::Write(const ScenarioPath& path, const Json& value, LoadContext& ctx) const {

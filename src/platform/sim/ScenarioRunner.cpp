@@ -28,6 +28,9 @@
 #include "platform/sim/StateHash.h"
 #include "platform/sim/detail/ScenarioFile.h"
 #include "platform/sim/detail/ScenarioPath.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UiSystem.h"
 
 namespace wf {
 
@@ -110,6 +113,7 @@ struct ScenarioRunner::Impl {
   std::optional<StateHash> hash;  // with options.hash
   int logListener = 0;
   bool running = false;
+  std::string firstScene;  // the name of the scene the run started in
 
   ~Impl() { StopLogEcho(); }
 
@@ -129,8 +133,12 @@ struct ScenarioRunner::Impl {
   // The summary line; the run is over.
   int Finish(int code) {
     const Scenario& s = *scenario;
-    Json summary{{"scene", s.scene}, {"seed", seed},       {"frames", frames},
-                 {"reads", reads},   {"expects", expects}, {"failed", failed}};
+    Json summary{{"scene", s.scene.empty() && world ? firstScene : s.scene},
+                 {"seed", seed},
+                 {"frames", frames},
+                 {"reads", reads},
+                 {"expects", expects},
+                 {"failed", failed}};
     if (bot) summary["bot"] = Json::parse(bot->SummaryJson());
     if (hash && world) {
       hash->AddTrace(world->log());
@@ -145,7 +153,11 @@ struct ScenarioRunner::Impl {
     return code;
   }
 
-  double Now() const { return world ? world->time().time : 0; }
+  // The run's clock: game time, or real time with "clock": "real".
+  double Now() const {
+    if (!world) return 0;
+    return scenario && scenario->realClock ? world->time().unscaledTime : world->time().time;
+  }
 
   int BadInput(size_t from) {
     ReportErrors(from, Now());
@@ -155,6 +167,7 @@ struct ScenarioRunner::Impl {
   int Begin(std::ostream& outStream, std::ostream& errStream, const std::function<void(World&)>& beforeScene);
   int RunDueSteps();
   void Spawn(const Step& step, const PathEvaluator& paths);
+  void Press(const Step& step);
   double Epsilon() const { return scenario->frameStep * 1e-3; }
 };
 
@@ -204,8 +217,8 @@ int ScenarioRunner::Impl::Begin(std::ostream& outStream, std::ostream& errStream
   setup.sceneAt = "/scene";
   setup.beforeScene = [&](World& w) {
     if (options.log)
-      logListener = w.log().AddListener([this](const LogSink::Line& line) {
-        *out << Line({{"t", Seconds(line.time)}, {"log", line.text}}) << '\n';
+      logListener = w.log().AddListener([this, &w, real = s.realClock](const LogSink::Line& line) {
+        *out << Line({{"t", Seconds(real ? w.time().unscaledTime : line.time)}, {"log", line.text}}) << '\n';
       });
     for (const auto& [key, value] : s.prefs)
       w.GetSystem<Preferences>().SetInt(key, value);
@@ -221,6 +234,7 @@ int ScenarioRunner::Impl::Begin(std::ostream& outStream, std::ostream& errStream
   const size_t before = diagnostics.errors().size();
   world = StartRun(setup, diagnostics);
   if (!world || diagnostics.errors().size() != before) return BadInput(before);
+  firstScene = world->activeScene().name();
   if (withBot) {
     if (!options.makeBot) {
       diagnostics.Error(s.bot ? s.file : "", s.bot ? "/bot" : "", "this program has no bot to play the run");
@@ -251,11 +265,65 @@ void ScenarioRunner::Impl::Spawn(const Step& step, const PathEvaluator& paths) {
   if (!step.spawnName.empty()) spawned.SetName(step.spawnName);
 }
 
+// A press is the window's mouse click at the button's centre, through the UI's own hit test, so the
+// click sound and every listener run. It is refused wherever a player could not press the button.
+void ScenarioRunner::Impl::Press(const Step& step) {
+  const std::string& name = step.press;
+  auto refuse = [&](const std::string& why) {
+    throw StepError(step.where + "/press", "cannot press '" + name + "': " + why);
+  };
+  const bool byPath = name.find('/') != std::string::npos;
+  std::vector<SceneObject*> named, shown;
+  for (SceneObject* object : world->AllObjects())
+    if (byPath ? object->Path() == name : object->name() == name) {
+      named.push_back(object);
+      if (object->activeInHierarchy()) shown.push_back(object);
+    }
+  if (named.empty()) refuse("no object of that name in the loaded scenes");
+  if (shown.size() > 1) {
+    std::string paths;
+    for (const SceneObject* object : shown)
+      paths += (paths.empty() ? "'" : ", '") + object->Path() + "'";
+    refuse(fmt::format("{} active objects have that name ({}); give the path of one", shown.size(), paths));
+  }
+  if (shown.empty()) {
+    // The nearest inactive object at or above the first of that name says why it is hidden.
+    const SceneObject* hidden = named.front();
+    while (hidden && hidden->activeSelf())
+      hidden = hidden->parentObject();
+    const std::string path = named.front()->Path();
+    if (hidden == named.front()) refuse("'" + path + "' is inactive, so a player could not press it");
+    refuse("'" + path + "' is hidden" +
+           (hidden ? ": its parent '" + hidden->Path() + "' is inactive" : std::string()) +
+           ", so a player could not press it");
+  }
+  SceneObject& target = *shown.front();
+  const std::vector<Button*> buttons = target.GetComponents<Button>();
+  if (buttons.empty()) refuse("'" + target.Path() + "' has no Button");
+  const auto live =
+      std::find_if(buttons.begin(), buttons.end(), [](const Button* b) { return b->enabled(); });
+  if (live == buttons.end()) refuse("the Button of '" + target.Path() + "' is disabled");
+  Button& button = **live;
+  if (!button.interactable) refuse("the Button of '" + target.Path() + "' is not interactable");
+  if (world->GetSystem<AdSdk>().adOnScreen())
+    refuse("a full-screen ad covers the game (it closes by itself in a headless run)");
+  UiSystem& ui = world->GetSystem<UiSystem>();
+  const Canvas* canvas = ui.CanvasOf(target);
+  if (!canvas) refuse("'" + target.Path() + "' is on no canvas");
+  if (!canvas->isActiveAndEnabled()) refuse("the canvas '" + canvas->object().Path() + "' is not drawn");
+  const Vec2 at = ui.WorldRect(target).center();
+  if (Button* hit = ui.HitTest(at); hit != &button)
+    refuse(fmt::format("at its centre ({}, {}) the click would reach {}", at.x, at.y,
+                       hit ? "'" + hit->object().Path() + "', which lies over it"
+                           : std::string("nothing: something that takes no clicks lies over it")));
+  ui.Click(at);
+}
+
 // The steps due at the start of the next frame, then whether the run has reached `until`.
 int ScenarioRunner::Impl::RunDueSteps() {
   const Scenario& s = *scenario;
   World& w = *world;
-  const double now = w.time().time;
+  const double now = Now();
   const double eps = Epsilon();
   for (; next < s.steps.size() && s.steps[next].at <= now + eps; ++next) {
     const Step& step = s.steps[next];
@@ -315,6 +383,9 @@ int ScenarioRunner::Impl::RunDueSteps() {
         }
         case Action::Spawn:
           Spawn(step, paths);
+          break;
+        case Action::Press:
+          Press(step);
           break;
       }
     } catch (const StepError& e) {
@@ -410,7 +481,7 @@ int ScenarioRunner::End(std::string_view reason) {
   Impl& im = *impl_;
   if (!im.running) return kScenarioBadInput;
   if (!reason.empty()) {
-    *im.out << Line({{"t", Seconds(im.world->time().time)}, {"error", std::string(reason)}}) << '\n';
+    *im.out << Line({{"t", Seconds(im.Now())}, {"error", std::string(reason)}}) << '\n';
     ++im.failed;
   }
   return im.Finish(im.failed ? kScenarioExpectFailed : kScenarioPassed);
@@ -429,7 +500,7 @@ int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
     code = im.RunDueSteps();
     if (code != kScenarioRunning) return code;
     if (im.frames >= frameCap) {
-      const double now = world.time().time;
+      const double now = im.Now();
       out << Line({{"t", Seconds(now)},
                    {"error", fmt::format("game time stopped at {} s (time scale {}) before until ({} s)",
                                          Seconds(now).dump(), world.time().timeScale, im.until)}})

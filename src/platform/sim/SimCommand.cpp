@@ -15,19 +15,38 @@ namespace wf {
 namespace fs = std::filesystem;
 
 namespace {
-// A JSON file whose "kind" is "scene" (a scenario has no kind).
-bool IsSceneFile(const std::string& path) {
+// The file as JSON; null when it does not read (the scenario runner or the loader reports why).
+Json ReadQuietly(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  if (!in) return nullptr;
   std::stringstream text;
   text << in.rdbuf();
   Json j;
   JsonReadError error;
-  // A file that does not read is left to the scenario runner, which reports why.
-  if (!ReadJson(text.str(), j, error)) return false;
+  if (!ReadJson(text.str(), j, error)) return nullptr;
+  return j;
+}
+
+// A JSON file whose "kind" is "scene" (a scenario has no kind).
+bool IsSceneFile(const std::string& path) {
+  Json j = ReadQuietly(path);
   return j.is_object() && j.contains("kind") && j["kind"] == "scene";
 }
 }  // namespace
+
+bool IsScenarioFile(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return false;
+  Json j = ReadQuietly(path);
+  return j.is_object() && !j.contains("kind") && (j.contains("scene") || j.contains("steps"));
+}
+
+bool CheckScenarioFile(const std::string& path, Diagnostics& diagnostics) {
+  ScenarioRunner runner;
+  const bool ok = runner.LoadFile(path);
+  diagnostics.Append(runner.diagnostics());
+  return ok;
+}
 
 int RunSimCommand(const std::string& target, const ScenarioOptions& options, std::ostream& out,
                   std::ostream& err) {

@@ -15,4 +15,10 @@ namespace wf {
 int RunSimCommand(const std::string& target, const ScenarioOptions& options, std::ostream& out,
                   std::ostream& err);
 
+// For `wildfront check`: a JSON object with no "kind" and a "scene" or "steps" key is a scenario.
+bool IsScenarioFile(const std::string& path);
+// Checks a scenario file as `wildfront sim` reads it, before any world is made: every step's form,
+// paths against the type descriptions. True when it is valid; else the errors are in `diagnostics`.
+bool CheckScenarioFile(const std::string& path, Diagnostics& diagnostics);
+
 }  // namespace wf

@@ -13,7 +13,7 @@
 
 namespace wf::scenario {
 
-enum class Action { Call, Set, Read, Expect, Input, Spawn };
+enum class Action { Call, Set, Read, Expect, Input, Spawn, Press };
 
 struct Step {
   double at = 0;
@@ -29,16 +29,21 @@ struct Step {
   std::string spawnTemplate, spawnName, relativeTo;
   Vec3 position{0, 0, 0};
   Vec3 rotation{0, 0, 0};  // Euler degrees
+  // press: a UI button's object, by name or by path ("Menu/Home/Play")
+  std::string press;
 };
 
 // NOLINTNEXTLINE(bugprone-exception-escape): clang-tidy counts the Json members' noexcept moves as throwing
 struct Scenario {
   std::string file;
   std::string baseDir;
-  std::string scene;
+  std::string scene;  // empty: the scene `wildfront` plays with no flags (RunSetup's PlayScene)
   uint64_t seed = 1;
   float frameStep = 0.05f;
   double until = 0;
+  // Steps and `until` count real seconds, which run on while the game is paused or an ad is up;
+  // else game seconds, which stop then.
+  bool realClock = false;
   std::vector<std::pair<std::string, int32_t>> prefs;
   std::string prefsFile;
   bool bot = false;

@@ -1,7 +1,8 @@
 // Field paths of scenario files: how a step names what it reads, writes or calls
 // ("Player:PlayerAvatar.lifePoints", "all:AnimalAI.transform.position", "count:AmmoBox",
-// "prefs.TotalCoins"), checked against the type descriptions when the file is read, and followed
-// through a live world when the step runs. Internal to the scenario runner (ScenarioFile, ScenarioRunner).
+// "prefs.TotalCoins", "scene.name", "ads.calls.ShowInterstitial"), checked against the type descriptions when
+// the file is read, and followed through a live world when the step runs. Internal to the scenario runner
+// (ScenarioFile, ScenarioRunner).
 #pragma once
 
 #include <stdexcept>
@@ -28,7 +29,9 @@ struct StepError : std::runtime_error {
 
 // A path as written in a scenario: which components it starts from, then dotted segments.
 struct ScenarioPath {
-  enum class Root { First, Named, All, Count, Prefs };
+  // Scene: the active scene ({"name", "buildIndex"}); Ads: the ad SDK's state and call record. Both
+  // are read only.
+  enum class Root { First, Named, All, Count, Prefs, Scene, Ads };
   Root root = Root::First;
   std::string text;        // as written, echoed in output lines
   std::string where;       // its JSON path in the scenario file
@@ -36,6 +39,8 @@ struct ScenarioPath {
   const TypeInfo* type = nullptr;
   std::string prefsKey;  // Root::Prefs
   std::vector<std::string> segments;
+
+  bool readOnly() const { return root == Root::Count || root == Root::Scene || root == Root::Ads; }
 };
 
 // Reads a path as written; throws StepError (at `where`) when it is malformed or names an unknown type.
@@ -76,6 +81,7 @@ class PathEvaluator {
   Json ReadObject(Object* object, const std::vector<std::string>& segs, size_t i) const;
   Json ReadList(const std::vector<Object*>& list, const std::vector<std::string>& segs, size_t i) const;
   Json ReadJson(Json value, const std::vector<std::string>& segs, size_t i) const;
+  Json ReadAds(const std::vector<std::string>& segs) const;
   void WriteObject(Object* object, const std::vector<std::string>& segs, size_t i, const Json& value,
                    LoadContext& ctx) const;
   void CollectObjects(Object* object, const std::vector<std::string>& segs, size_t i,
