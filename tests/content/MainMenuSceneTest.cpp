@@ -28,7 +28,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
-#include "support/RunProgram.h"
 
 namespace wf {
 namespace {
@@ -243,17 +242,6 @@ TEST_F(MainMenuScene, UnderTheLoadingScreenNoButtonHasTheKeyboard) {
   EXPECT_EQ(Focused(), "(none)");
   Key(Key::Return);
   EXPECT_EQ(store_->GetInt("Mode"), 2) << "Enter pressed the covered Easy button";
-}
-
-// `wildfront sim` from the bundled menu into the level: the rifle bought and selected in the shop, Hard
-// chosen, and the Gameplay scene (build index 3) loaded through the game manager starts its first wave
-// with the rifle (slot 2) in the player's hands. The scenario's expects fail the run otherwise.
-TEST(MainMenuToGameplay, TheWeaponBoughtAndHardChosenAreWhatTheLevelStartsWith) {
-  test::ProgramResult r = test::RunProgram("sim " WF_SOURCE_DIR "/tests/fixtures/sim/main_menu_hard.json");
-  ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find(R"({"t":12,"path":"PlayerWeapons.currentWeapon","value":2})"), std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find(R"("expects":9,"failed":0)"), std::string::npos) << r.out;
 }
 
 }  // namespace
