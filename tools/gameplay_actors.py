@@ -20,6 +20,7 @@ import os
 import gameplay_feedback
 import gameplay_weapons
 import promo_panel
+import settings_panel
 
 CREATURE_LAYER = 13
 BITE_TARGETS = [11, 12]  # the player, the kit's NPCs
@@ -560,7 +561,9 @@ def hud():
         panel("Pause Panel", "PAUSED", "The wild waits for you.",
               [controls_list(), button("Resume Button", "RESUME", [-220, -172], resume),
                button("Restart Button", "RESTART", [0, -172], to_scene(GAMEPLAY_INDEX, unpause=True)),
-               button("Menu Button", "MAIN MENU", [220, -172], to_scene(MAIN_MENU_INDEX, unpause=True))],
+               button("Menu Button", "MAIN MENU", [220, -172], to_scene(MAIN_MENU_INDEX, unpause=True)),
+               button("Settings Button", "SETTINGS", [290, 184], resume[:1] + [
+                   {"target": "Settings/Panel", "component": "SettingsPanel", "operation": "Open"}], size=(140, 40))],
               size=(760, 440)),
         panel("Game Over Panel", "YOU DIED", "The wild claimed another hunter.",
               [button("Retry Button", "TRY AGAIN", [-110, -60], to_scene(GAMEPLAY_INDEX)),
@@ -727,6 +730,9 @@ def scene_objects(root_dir, ground, player_start, spawn_count, ammo_spots=()):
         {"name": "Ad Network", "components": [{"type": "AdNetworkManager", "dontInitAdNetwork": True}]},
         promo_panel.panel("SPEND YOUR COINS", ["THE WEAPON SHOP SELLS A MACHINE GUN FOR %d." % machine_gun_price,
                                                "FIND IT IN THE MAIN MENU."], "GameManager"),
+        # Over the HUD, so its keyboard navigation sees only its own buttons; opened from the pause panel.
+        {"name": "Settings", "components": [{"type": "Canvas", "sortingOrder": 1}], "children": [
+            settings_panel.panel("Settings/Panel", "HUD/Pause Panel", "GameManager", focus=True)]},
         # Music for the whole run, under the effects: BGMPlayer starts a random track of its list and loops it.
         {"name": "Music", "components": [
             {"type": "AudioSource", "playOnAwake": False},

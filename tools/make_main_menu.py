@@ -20,6 +20,7 @@ import sys
 sys.dont_write_bytecode = True  # importing the modules below must leave no __pycache__ in the tree
 import gameplay_weapons  # noqa: E402
 import promo_panel  # noqa: E402
+import settings_panel  # noqa: E402
 from make_gameplay_level import dump  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -99,6 +100,8 @@ def home_panel():
         button("Sound Off", "SOUND: OFF", c, column(3), [300, 52], [call(GM, "GameManager", "TriggerAudio", True)],
                active=False),
         button("Quit", "QUIT", [1, 0], [-24, 24], [140, 44], [call(GM, "GameManager", "Exit")], font=20),
+        button("Settings", "SETTINGS", [0, 0], [24, 24], [160, 44], [call(MENU + "/Settings", "SettingsPanel", "Open")],
+               font=20),
     ]}
 
 
@@ -165,6 +168,8 @@ def menu_canvas():
                                              {"type": "Image", "color": PANEL, "raycastTarget": False}],
              "children": [label("Caption", "COINS", [0, 0.5], [14, 0], [80, 40], 16, TEXT, "MiddleLeft"),
                           label("Value", "0", [1, 0.5], [-14, 0], [130, 40], 28, GOLD, "MiddleRight")]},
+            # Under the menu's keyboard navigation and focus frame, like the other panels.
+            settings_panel.panel(MENU + "/Settings", MENU + "/Home", GM),
             loading_panel(),
             # Drawn last, over the focused button: where Enter goes.
             {"name": "Focus", "active": False, "components": [

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/GameSettings.h"
 #include "app/InterstitialAds.h"
 #include "app/PreferenceManager.h"
 #include "platform/app/Application.h"
@@ -14,6 +15,8 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
+#include "platform/kit/AimSights.h"
+#include "platform/kit/PlayerInput.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -27,6 +30,9 @@ constexpr const char* kVolumeKey = "Volume";      // used when the scene has no 
 
 Ref<GameManager> GameManager::instance;
 
+GameManager::GameManager() = default;
+GameManager::~GameManager() = default;
+
 GameManager* GameManager::Instance() {
   // A cached manager of another world (a test's earlier run) does not count as this scene's.
   World* current = World::CurrentOrNull();
@@ -37,7 +43,12 @@ GameManager* GameManager::Instance() {
 
 void GameManager::Start() {
   Screen::SetResolution(kCanvasWidth, kCanvasHeight, true);
-  Application::SetTargetFrameRate(kTargetFrameRate);
+  if (PlayerInput* input = FindObjectOfType<PlayerInput>()) {
+    playerInput_ = *input;
+    baseMouseSensitivity_ = input->mouseSensitivity;
+  }
+  aimSights_ = FindObjectOfType<AimSights>();
+  ApplySettings();  // the target frame rate among them
   if (loadingScreen) loadingScreen->SetActive(false);
   Time::SetTimeScale(1);  // also after a pause in the scene before
   preferenceManager = FindObjectOfType<PreferenceManager>();
@@ -116,7 +127,33 @@ void GameManager::SetupAudioSources(int _value) {
 }
 
 void GameManager::AudioSourceVolume(int _v) {
-  world().GetSystem<AudioSystem>().SetVolumeOfAllActiveSources(static_cast<float>(_v));
+  AudioSystem& audio = world().GetSystem<AudioSystem>();
+  audio.SetVolumeOfAllActiveSources(static_cast<float>(_v));
+  // On the listener, not the sources: the music and the creatures cap their source after this pass,
+  // and a cap would undo a scaled source volume.
+  audio.SetListenerVolume(masterVolume_);
+}
+
+GameSettings& GameManager::settings() {
+  if (!settings_) settings_ = std::make_unique<GameSettings>(world());
+  return *settings_;
+}
+
+void GameManager::ApplySettings() {
+  GameSettings& s = settings();
+  Application::SetTargetFrameRate(s.Get(Setting::FrameRateCap));
+  masterVolume_ = static_cast<float>(s.Get(Setting::MasterVolume)) / 100.0f;
+  world().GetSystem<AudioSystem>().SetListenerVolume(masterVolume_);
+  if (PlayerInput* input = playerInput_.Get()) {
+    input->mouseSensitivity =
+        baseMouseSensitivity_ * static_cast<float>(s.Get(Setting::MouseSensitivity)) / 100.0f;
+    input->invertLookY = s.Get(Setting::InvertLook) == 1;
+  }
+  if (AimSights* aim = aimSights_.Get()) {
+    // Aiming narrows the view from here, so the sights' own view must stay the narrower one.
+    aim->defaultFieldOfView = static_cast<float>(s.Get(Setting::FieldOfView));
+    aim->aimFieldOfView = std::min(aim->aimFieldOfView, aim->defaultFieldOfView);
+  }
 }
 
 void GameManager::Adds() {

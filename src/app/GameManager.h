@@ -5,6 +5,11 @@
 // (the player's pause). Scene buttons call LoadScene (behind an interstitial and a loading bar),
 // TriggerAudio (mute, unmute), Redirect, Exit and PlayButtonClickAudio.
 //
+// It also owns the player's settings (GameSettings) and applies them at start and after each change
+// (ApplySettings): the frame-rate cap as the target frame rate, look speed, inverted look and field of
+// view on the scene's player, and the master volume as the listener's gain in the volume pass, so it
+// scales every source on top of the on/off setting and of the music's and creatures' own levels.
+//
 // Others reach it through Instance(). The player's avatar sets forceStopAudio and calls OnGameOver
 // through PlayerAvatarListener; the level manager calls OnGameWin.
 //
@@ -27,6 +32,9 @@ template <class T>
 class Describer;
 class AudioClip;
 class AudioSource;
+class AimSights;
+class GameSettings;
+class PlayerInput;
 class PreferenceManager;
 class SceneObject;
 class Slider;
@@ -46,6 +54,9 @@ class GameManager : public Component, public PlayerAvatarListener {
   // Null when the scene has none.
   static GameManager* Instance();
 
+  GameManager();
+  ~GameManager() override;
+
   void Start() override;
   void Update() override;
 
@@ -63,6 +74,10 @@ class GameManager : public Component, public PlayerAvatarListener {
   void Exit();
   void PlayButtonClickAudio();
 
+  // The player's settings; ApplySettings after changing one makes it take effect at once.
+  GameSettings& settings();
+  void ApplySettings();
+
   // --- PlayerAvatarListener: only the pause mute concerns the game manager -------------------------
   void SetForceStopAudio(bool _stop) override { forceStopAudio = _stop; }
   void UpdatePlayerHealthBar(float) override {}
@@ -72,7 +87,7 @@ class GameManager : public Component, public PlayerAvatarListener {
 
   static constexpr int kCanvasWidth = 960;
   static constexpr int kCanvasHeight = 540;
-  static constexpr int kTargetFrameRate = 20;
+  static constexpr int kTargetFrameRate = 20;     // the frame-rate cap's default
   static constexpr float kLoadDelay = 0.3f;       // game s between the request and the load
   static constexpr float kFullProgress = 0.9f;    // the load's progress that fills the bar
   static constexpr int kNoInterstitialIndex = 1;  // the scene after the consent screen shows no ad
@@ -89,6 +104,12 @@ class GameManager : public Component, public PlayerAvatarListener {
   Ref<AudioSource> audioSource;
   Ref<PreferenceManager> preferenceManager;
   RoutineHandle loading_;
+
+  std::unique_ptr<GameSettings> settings_;
+  float masterVolume_ = 1;  // 0..1, the listener's gain
+  Ref<PlayerInput> playerInput_;
+  Ref<AimSights> aimSights_;
+  float baseMouseSensitivity_ = 0;  // the scene's look speed, which MouseSensitivity scales
 };
 
 }  // namespace wf

@@ -120,7 +120,7 @@ void PlayerAvatar::Update() {
   PlayerInput* input = input_.Get();
   if (input) {
     input->Refresh();
-    if (input->pausePressed && (pauseAllowed || paused)) TogglePause();
+    if (input->pausePressed && !pauseInputTaken && (pauseAllowed || paused)) TogglePause();
   }
   if (!dead && lifePoints < 1) Die();  // lowered by someone other than TakeHit
   UseCheck();
@@ -144,6 +144,7 @@ void PlayerAvatar::Describe(Describer<PlayerAvatar>& d) {
   d.Field("isZoomed", &PlayerAvatar::isZoomed);
   d.ReadOnly("paused", &PlayerAvatar::paused);
   d.Field("pauseAllowed", &PlayerAvatar::pauseAllowed);
+  d.Field("pauseInputTaken", &PlayerAvatar::pauseInputTaken);
   d.ReadOnly("dead", &PlayerAvatar::dead);
   d.ReadOnly("gameType", &PlayerAvatar::gameType);
   d.ReadOnly("savedTimeScale", &PlayerAvatar::savedTimeScale);

@@ -53,6 +53,9 @@ class PlayerAvatar final : public Component {
   bool isZoomed = false;       // aiming down the sights (AimSights; cleared at each switch)
   bool paused = false;
   bool pauseAllowed = true;  // false: the pause input is ignored (an ended pause still ends)
+  // A panel opened over the pause panel takes the pause input for its own way back while it is up:
+  // the pause neither ends nor starts.
+  bool pauseInputTaken = false;
   bool dead = false;
   int gameType = kGameTypeNormal;  // the "Game Type" preference read at Start
   float savedTimeScale = 1;        // the time scale to restore when the pause ends
