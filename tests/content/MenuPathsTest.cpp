@@ -43,13 +43,12 @@ TEST(MenuPaths, PressingTheShopButtonPlaysTheClickAndOpensTheShop) {
 // `wildfront sim` on a first launch with no scene named, so it starts where `wildfront` does: every hop
 // from the consent panel to the level is a press of a real button, and each has expectations that
 // fail the run (exit 1) or stop it (a refused press, exit 2) when it breaks.
-TEST(MenuPaths, AFirstLaunchPlayedThroughTheMenusStartsAHardWaveWithTheRifleBought) {
+TEST(MenuPaths, AFirstLaunchPlayedThroughTheMenusCarriesTheShotgunBoughtWithAdCoinsIntoAHardWave) {
   const test::ProgramResult r =
       test::RunProgram("sim " WF_SOURCE_DIR "/tests/fixtures/sim/launch_to_hard_wave.json");
   ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(
-      r.out.find(R"({"t":15,"path":"PlayerWeapons.CurrentWeaponItem.object.name","value":"Assault Rifle"})"),
-      std::string::npos)
+  EXPECT_NE(r.out.find(R"({"t":19,"path":"PlayerWeapons.CurrentWeaponItem.object.name","value":"Shotgun"})"),
+            std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find(R"("failed":0,"frames":)"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(R"("scene":"Consent")"), std::string::npos) << "the run began at build index 0\n"
