@@ -323,6 +323,16 @@ std::vector<float> MusicLoop(uint32_t) {
     return (Sine(u * hz) + 0.3f * Sine(u * 2.0f * hz)) * env;
   };
 
+  // Every pitch once, not per sample: std::pow for each note of each sample was most of the clip's cost.
+  float padHz[chordCount][3], bassHz[chordCount], melodyHz[16];
+  for (int k = 0; k < chordCount; ++k) {
+    for (int j = 0; j < 3; ++j)
+      padHz[k][j] = loopHz(NoteHz(chords[k][j]));
+    bassHz[k] = NoteHz(bass[k]);
+  }
+  for (int k = 0; k < 16; ++k)
+    melodyHz[k] = NoteHz(melody[k]);
+
   const int count = static_cast<int>(loopLength * sampleRate);
   std::vector<float> out(count);
   for (int i = 0; i < count; ++i) {
@@ -334,14 +344,14 @@ std::vector<float> MusicLoop(uint32_t) {
       d = std::min(d, loopLength - d);
       if (d >= 1.0f) continue;
       const float w = std::cos(0.5f * std::numbers::pi_v<float> * d);
-      for (int note : chords[k])
-        pad += w * w * Sine(t * loopHz(NoteHz(note))) / 3.0f;
+      for (float hz : padHz[k])
+        pad += w * w * Sine(t * hz) / 3.0f;
     }
     const int beat = static_cast<int>(t / (2 * slot));
     const int chord = std::min(chordCount - 1, static_cast<int>(t));
-    const float bassLine = pluck(t - static_cast<float>(beat) * 2 * slot, 2 * slot, NoteHz(bass[chord]));
+    const float bassLine = pluck(t - static_cast<float>(beat) * 2 * slot, 2 * slot, bassHz[chord]);
     const int step = std::min(15, static_cast<int>(t / slot));
-    const float lead = pluck(t - static_cast<float>(step) * slot, slot, NoteHz(melody[step]));
+    const float lead = pluck(t - static_cast<float>(step) * slot, slot, melodyHz[step]);
     out[i] = 0.35f * pad + 0.45f * bassLine + 0.4f * lead;
   }
   float loudest = 0;
@@ -350,6 +360,23 @@ std::vector<float> MusicLoop(uint32_t) {
   for (float& s : out)
     s *= 0.8f / loudest;
   return out;
+}
+
+// A sine from a table, for the music: its clips are long enough that std::sin per partial per sample
+// was most of the main menu's start-up. Linear interpolation between 4096 steps is within 1e-6 of the
+// true sine, far below what the output can carry.
+float TableSine(float phase) {
+  constexpr int kSteps = 4096;
+  static const std::vector<float> table = [] {
+    std::vector<float> t(kSteps + 1);
+    for (int i = 0; i <= kSteps; ++i)
+      t[i] = std::sin(kTwoPi * static_cast<float>(i) / kSteps);
+    return t;
+  }();
+  const float x = (phase - std::floor(phase)) * kSteps;
+  const int i = std::min(kSteps - 1, static_cast<int>(x));
+  const float f = x - static_cast<float>(i);
+  return table[i] + f * (table[i + 1] - table[i]);
 }
 
 // A darker second tune of six seconds: a D drone, two pad chords (D minor, B flat) of three seconds,
@@ -366,22 +393,28 @@ std::vector<float> MusicHunt(uint32_t seed) {
 
   auto loopHz = [&](float hz) { return std::round(hz * loopLength) / loopLength; };
   const float droneHz = loopHz(NoteHz(38));
+  float padHz[2][3], melodyHz[16];
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 3; ++j)
+      padHz[k][j] = loopHz(NoteHz(chords[k][j]));
+  for (int k = 0; k < 16; ++k)
+    melodyHz[k] = NoteHz(melody[k]);
   Noise noise(seed);
 
   const int count = static_cast<int>(loopLength * sampleRate);
   std::vector<float> out(count);
   for (int i = 0; i < count; ++i) {
     const float t = static_cast<float>(i) * kDt;
-    const float drone = Sine(t * droneHz) + 0.25f * Sine(t * 2.0f * droneHz);
+    const float drone = TableSine(t * droneHz) + 0.25f * TableSine(t * 2.0f * droneHz);
     float pad = 0;
     for (int k = 0; k < 2; ++k) {
       // cos² windows three seconds wide each side, centred on each chord: they sum to one and wrap.
       float d = std::fmod(std::abs(t - (static_cast<float>(k) * 3.0f + 1.5f)), loopLength);
       d = std::min(d, loopLength - d);
       if (d >= 3.0f) continue;
-      const float w = std::cos(0.5f * std::numbers::pi_v<float> * d / 3.0f);
-      for (int note : chords[k])
-        pad += w * w * Sine(t * loopHz(NoteHz(note))) / 3.0f;
+      const float w = TableSine(0.25f + d / 12.0f);
+      for (float hz : padHz[k])
+        pad += w * w * TableSine(t * hz) / 3.0f;
     }
     const int b = std::min(beats - 1, static_cast<int>(t / beat));
     const float u = t - static_cast<float>(b) * beat;
@@ -390,7 +423,7 @@ std::vector<float> MusicHunt(uint32_t seed) {
       // A pitch drop from 110 to 55 Hz; its phase is the integral of that glide.
       const float tau = 0.05f;
       const float phase = 55.0f * u + 55.0f * tau * (1.0f - std::exp(-u / tau));
-      hit = Sine(phase) * Decay(u, 0.14f) * Envelope(u, beat, 0.003f, 0.05f);
+      hit = TableSine(phase) * Decay(u, 0.14f) * Envelope(u, beat, 0.003f, 0.05f);
     }
     const float offbeat = u - 0.5f * beat;
     const float tick = offbeat >= 0 ? noise.Next() * Decay(offbeat, 0.012f) : 0.0f;
@@ -398,8 +431,9 @@ std::vector<float> MusicHunt(uint32_t seed) {
     float lead = 0;
     if (melody[s] != 0) {
       const float v = t - static_cast<float>(s) * step;
-      const float hz = NoteHz(melody[s]);
-      lead = (Sine(v * hz) + 0.2f * Sine(v * 3.0f * hz)) * Envelope(v, step, 0.01f, 0.04f) * Decay(v, 0.2f);
+      const float hz = melodyHz[s];
+      lead = (TableSine(v * hz) + 0.2f * TableSine(v * 3.0f * hz)) * Envelope(v, step, 0.01f, 0.04f) *
+             Decay(v, 0.2f);
     }
     out[i] = 0.22f * drone + 0.3f * pad + 0.55f * hit + 0.06f * tick + 0.32f * lead;
   }
