@@ -55,5 +55,25 @@ TEST(MenuPaths, AFirstLaunchPlayedThroughTheMenusCarriesTheShotgunBoughtWithAdCo
                                                                    << r.out;
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+    ++count;
+  return count;
+}
+
+// The ads on the same first launch, on the real clock so steps run while an ad is up and while the
+// level is paused: an interstitial into the level and one out of it through the pause panel, then a
+// rewarded video watched to its end in the menu, loaded for the second time, that pays once.
+TEST(MenuPaths, InterstitialsCoverBothSceneChangesAndAWatchedVideoPaysItsCoinsOnce) {
+  const test::ProgramResult r =
+      test::RunProgram("sim " WF_SOURCE_DIR "/tests/fixtures/sim/ads_round_trip.json --log");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find(R"("failed":0,"frames":)"), std::string::npos) << r.out;
+  EXPECT_EQ(Occurrences(r.out, "I got InterstitialAdOpenedEvent"), 2u) << r.out;
+  EXPECT_EQ(Occurrences(r.out, R"("log":"Reward Ad")"), 1u) << r.out;
+  EXPECT_EQ(Occurrences(r.out, "I got RewardedVideoAdRewardedEvent, amount = 1 name = Coins"), 1u) << r.out;
+}
+
 }  // namespace
 }  // namespace wf
