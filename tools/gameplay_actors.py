@@ -18,6 +18,7 @@ import json
 import os
 
 import gameplay_feedback
+import gameplay_hud
 import gameplay_weapons
 import promo_panel
 import settings_panel
@@ -538,8 +539,6 @@ def hud():
     children = [
         {"name": "Claw Overlay", "components": [stretch(), {"type": "Image", "color": [0.62, 0.04, 0.04, 0.55],
                                                             "sprite": "claw", "raycastTarget": False}]},
-        {"name": "Crosshair", "components": [rect([0.5, 0.5], [0.5, 0.5], [0, 0], [4, 4]),
-                                             {"type": "Image", "color": [1, 1, 1, 0.8], "raycastTarget": False}]},
         bar("Player Health", "HEALTH", [0, 1], [0, 1], [20, -20], [260, 22], [0.75, 0.12, 0.1, 0.95]),
         # Hidden until the boss comes out (its CityActivator shows it): no bar for an absent gorilla.
         dict(bar("Boss Health", "GORILLA", [0.5, 1], [0.5, 1], [0, -20], [360, 18], [0.45, 0.2, 0.55, 0.95]),
@@ -582,7 +581,7 @@ def hud():
           "modeText": "HUD/Win Panel/Mode Value", "animalKillsText": "HUD/Win Panel/Animal Kills",
           "gorillaKillsText": "HUD/Win Panel/Gorilla Kills", "rewardText": "HUD/Win Panel/Reward Value"}
     weapon_hud = {"type": "WeaponHud", "weaponNameText": "HUD/Weapon Name", "ammoText": "HUD/Ammo Count",
-                  "grenadeText": "HUD/Grenade Count"}
+                  "grenadeText": "HUD/Grenade Count", **gameplay_hud.WEAPON_HUD_FIELDS}
     return {"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 0}, ui, weapon_hud],
             "children": children}
 
@@ -724,6 +723,7 @@ def scene_objects(root_dir, ground, player_start, spawn_count, ammo_spots=()):
              "spawnPoints": spawn_points, "maxOtherAnimalsInScene": 6}]},
         boss,
         gameplay_feedback.canvas(),
+        gameplay_hud.canvas(),  # the crosshair lives here
         hud(),
         # Leaving the level asks for an interstitial; without one ready this panel shows instead. The SDK
         # is the one the menu initialised (a level started on its own has none ready, so the panel).

@@ -1,5 +1,6 @@
 #include "platform/kit/AimSights.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/SceneObject.h"
@@ -17,6 +18,11 @@ namespace {
 // Frame-rate independent easing: the share of the way covered in dt at `rate` per second.
 float Ease(float rate, float dt) {
   return 1.0f - std::exp(-rate * dt);
+}
+
+float SmoothStep(float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
 }
 }  // namespace
 
@@ -46,7 +52,14 @@ void AimSights::Update() {
 
 void AimSights::LateUpdate() {
   float dt = Time::deltaTime();
-  if (dt > 0) dip_ = Lerp(dip_, switchDip, Ease(zoomSpeed * 2.0f, dt));
+  // Down at the start of the reload, held, and up again as the clip goes home; eased with the switch
+  // dip, so a reload cut short (a switch, a shot between shells) rises smoothly instead of jumping.
+  float lowered = 0;
+  if (WeaponItem* item = weaponItem.Get(); item && item->reloading && reloadDipShare > 0) {
+    const float t = item->ReloadProgress();
+    lowered = reloadDip * std::min(SmoothStep(t / reloadDipShare), SmoothStep((1 - t) / reloadDipShare));
+  }
+  if (dt > 0) dip_ = Lerp(dip_, switchDip + lowered, Ease(zoomSpeed * 2.0f, dt));
   Transform* gun = gunTransform.Get();
   Camera* camera = Camera::main();
   if (!placeWeaponModel || !gun || !camera) return;
@@ -64,6 +77,8 @@ void AimSights::Describe(Describer<AimSights>& d) {
   d.Field("hipOffset", &AimSights::hipOffset);
   d.Field("aimOffset", &AimSights::aimOffset);
   d.Field("placeWeaponModel", &AimSights::placeWeaponModel);
+  d.Field("reloadDip", &AimSights::reloadDip);
+  d.Field("reloadDipShare", &AimSights::reloadDipShare);
   d.Field("reloadInProgress", &AimSights::reloadInProgress);
   d.Field("switchDip", &AimSights::switchDip);
   d.Field("gunTransform", &AimSights::gunTransform);
@@ -74,6 +89,8 @@ void AimSights::Describe(Describer<AimSights>& d) {
     if (!(a.aimFieldOfView >= 1 && a.aimFieldOfView <= a.defaultFieldOfView && a.defaultFieldOfView <= 179))
       ctx.Error("expected 1 <= aimFieldOfView <= defaultFieldOfView <= 179 degrees");
     if (!(a.zoomSpeed > 0)) ctx.Error("expected zoomSpeed > 0");
+    if (!(a.reloadDip <= 0)) ctx.Error("expected reloadDip <= 0 (the weapon goes down while reloading)");
+    if (!(a.reloadDipShare >= 0 && a.reloadDipShare <= 0.5f)) ctx.Error("expected reloadDipShare in 0..0.5");
   });
 }
 

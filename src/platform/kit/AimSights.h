@@ -6,7 +6,8 @@
 // weaponItem, and clears reloadInProgress; the kit's WeaponItem sets reloadInProgress while its
 // "Reload" routine runs. With placeWeaponModel the held model is posed in front of the main camera in
 // LateUpdate: hip or sights offset (camera axes) lowered by the eased switchDip, turned by the weapon's
-// aimAnglesTarget.
+// aimAnglesTarget. A reload lowers the model by reloadDip and brings it back, over the held weapon's
+// own reload time (WeaponItem::ReloadProgress), so the player sees the weapon is out of play.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -32,6 +33,8 @@ class AimSights final : public Component {
   Vec3 hipOffset{0.25f, -0.25f, 0.5f};  // the model's local position at the hip, units
   Vec3 aimOffset{0.0f, -0.15f, 0.4f};   // the model's local position at the sights, units
   bool placeWeaponModel = true;         // AimSights poses gunTransform in front of the camera every frame
+  float reloadDip = -0.22f;             // units the model drops during a reload, <= 0
+  float reloadDipShare = 0.25f;         // share of the reload spent going down (and again coming up), 0..0.5
 
   // --- State (written by the game's weapon switch and the kit's weapons) ------------------------------
   bool reloadInProgress = false;
@@ -51,7 +54,7 @@ class AimSights final : public Component {
   Ref<PlayerInput> input_;
   Ref<PlayerMotor> motor_;
   Ref<PlayerAvatar> avatar_;
-  float dip_ = 0;  // eased switchDip
+  float dip_ = 0;  // eased switchDip plus the reload's lowering
 };
 
 }  // namespace wf

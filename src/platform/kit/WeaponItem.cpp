@@ -327,6 +327,10 @@ Routine WeaponItem::Reload() {
   PlayClip(reloadSound);
   bool stepwise = cartridgesPerReloadStep < clipSize;
   cartridgesReloaded = 0;
+  const int toLoad = std::min(clipSize - clipAmmo, reserveAmmo);
+  const int steps = stepwise ? (toLoad + cartridgesPerReloadStep - 1) / cartridgesPerReloadStep : 1;
+  reloadStartTime_ = world().time().time;
+  reloadDuration_ = reloadTime * static_cast<float>(std::max(steps, 1));
   while (clipAmmo < clipSize && reserveAmmo > 0) {
     Wait step{reloadTime};
     co_await step;
@@ -341,6 +345,13 @@ Routine WeaponItem::Reload() {
   cartridgesReloaded = 0;
   reloading = false;
   if (aimSights_) aimSights_->reloadInProgress = false;
+}
+
+float WeaponItem::ReloadProgress() const {
+  if (!reloading) return 0;
+  if (reloadDuration_ <= 0) return 1;
+  const double elapsed = world().time().time - reloadStartTime_;
+  return std::clamp(static_cast<float>(elapsed / reloadDuration_), 0.0f, 1.0f);
 }
 
 // --- Grenades ---------------------------------------------------------------------------------------

@@ -124,6 +124,9 @@ class WeaponItem : public Component {
   bool StartReload();
   // The reload routine itself (started under the name "Reload").
   Routine Reload();
+  // How far the reload under way has come, 0 at its start to 1 when the clip is loaded, over all its
+  // steps (a shell-by-shell reload counts the shells it set out to load); 0 when not reloading.
+  float ReloadProgress() const;
   // One shot now if the clip allows it (ignores the fire rate): rays, hits, effects, sound.
   void FireOneShot();
   // One off-hand melee strike now (melee weapons strike with the fire button; any held weapon on
@@ -167,6 +170,8 @@ class WeaponItem : public Component {
   bool fireWasHeld_ = false;
   bool wasRunning_ = false;  // the pace the pose last followed
   RoutineHandle reloadRoutine_;
+  double reloadStartTime_ = 0;  // game seconds
+  float reloadDuration_ = 0;    // game seconds the whole reload takes
 };
 
 }  // namespace wf
