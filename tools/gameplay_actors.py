@@ -731,8 +731,12 @@ def scene_objects(root_dir, ground, player_start, spawn_count, ammo_spots=()):
         promo_panel.panel("SPEND YOUR COINS", ["THE WEAPON SHOP SELLS A MACHINE GUN FOR %d." % machine_gun_price,
                                                "FIND IT IN THE MAIN MENU."], "GameManager"),
         # Over the HUD, so its keyboard navigation sees only its own buttons; opened from the pause panel.
-        {"name": "Settings", "components": [{"type": "Canvas", "sortingOrder": 1}], "children": [
-            settings_panel.panel("Settings/Panel", "HUD/Pause Panel", "GameManager", focus=True)]},
+        # The canvas's own keyboard navigation works the pause panel, drawing its frame over the HUD.
+        {"name": "Settings", "components": [
+            {"type": "Canvas", "sortingOrder": 1},
+            {"type": "KeyboardNavigation", "scope": "HUD/Pause Panel", "focusFrame": "Settings/Pause Focus"}],
+         "children": [settings_panel.panel("Settings/Panel", "HUD/Pause Panel", "GameManager", focus=True),
+                      settings_panel.focus_frame("Pause Focus")]},
         # Music for the whole run, under the effects: BGMPlayer starts a random track of its list and loops it.
         {"name": "Music", "components": [
             {"type": "AudioSource", "playOnAwake": False},

@@ -23,8 +23,8 @@ ROWS = [
     ("Master Volume", "MASTER VOLUME", "StepMasterVolume", "masterVolumeText", "masterVolumeBar"),
     ("Frame Rate Cap", "FRAME RATE CAP", "StepFrameRateCap", "frameRateCapText", "frameRateCapBar"),
 ]
-ROW_TOP = 110  # canvas pixels above the box's centre
-ROW_STEP = 58
+ROW_TOP = 100  # canvas pixels above the box's centre
+ROW_STEP = 56
 
 
 def rect(pos, size, anchor=(0.5, 0.5)):
@@ -50,6 +50,13 @@ def button(name, caption, pos, size, calls, font=24):
     return {"name": name, "components": [rect(pos, size), {"type": "Image", "color": BUTTON},
                                          {"type": "Button", "onClick": calls}],
             "children": [{"name": "Caption", "components": [stretch(), text(caption, font, DARK)]}]}
+
+
+def focus_frame(name):
+    """KeyboardNavigation's frame over the focused button; placed in canvas pixels, so its parent must
+    be as large as the canvas."""
+    return {"name": name, "active": False, "components": [
+        rect([10, 10], [10, 10], (0, 0)), {"type": "Image", "color": [1, 1, 1, 0.3], "raycastTarget": False}]}
 
 
 def panel(path, return_panel, game_manager, focus=False):
@@ -78,15 +85,14 @@ def panel(path, return_panel, game_manager, focus=False):
             fields[bar_field] = row + "/Bar"
         rows.append({"name": name, "components": [rect([0, y], [600, ROW_STEP - 6])], "children": children})
 
-    box_object = {"name": "Box", "components": [rect([0, 0], [640, 440]), {"type": "Image", "color": BOX}],
-                  "children": [label("Title", "SETTINGS", [0, 180], [600, 50], 36, GOLD)] + rows +
+    # Below the menu's banner and coin balance, which take the top 80 pixels.
+    box_object = {"name": "Box", "components": [rect([0, -20], [640, 420]), {"type": "Image", "color": BOX}],
+                  "children": [label("Title", "SETTINGS", [0, 172], [600, 50], 36, GOLD)] + rows +
                   [button("Back", "BACK", [0, -182], [200, 44], calls("Back"), 20)]}
     components = [stretch(), {"type": "Image", "color": [0, 0, 0, 0.45]}, fields]
     children = [box_object]
     if focus:
         # The last child of a panel as large as the canvas, so its place is in canvas pixels.
         components.append({"type": "KeyboardNavigation", "focusFrame": path + "/Focus"})
-        children.append({"name": "Focus", "active": False, "components": [
-            rect([10, 10], [10, 10], (0, 0)),
-            {"type": "Image", "color": [1, 1, 1, 0.3], "raycastTarget": False}]})
+        children.append(focus_frame("Focus"))
     return {"name": path.split("/")[-1], "active": False, "components": components, "children": children}

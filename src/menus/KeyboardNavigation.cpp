@@ -24,6 +24,7 @@ std::vector<Button*> KeyboardNavigation::Candidates() const {
   std::vector<std::pair<int, Button*>> live;
   for (Button* button : world().FindObjectsOfType<Button>()) {
     if (!button->isActiveAndEnabled() || !button->interactable) continue;
+    if (scope && !button->transform().IsChildOf(scope->transform())) continue;
     // A button covered by another panel (the loading screen over the mode choice) can be neither seen
     // nor clicked, so the keyboard cannot reach it either.
     if (ui.HitTest(ui.WorldRect(*button).center()) != button) continue;
@@ -95,6 +96,7 @@ void KeyboardNavigation::PlaceFrame() {
 void KeyboardNavigation::Describe(Describer<KeyboardNavigation>& d) {
   d.Field("focusFrame", &KeyboardNavigation::focusFrame);
   d.Field("backButtons", &KeyboardNavigation::backButtons);
+  d.Field("scope", &KeyboardNavigation::scope);
   d.Validate([](const KeyboardNavigation& nav, LoadContext& ctx) {
     if (nav.focusFrame && !nav.focusFrame->GetComponent<UiRect>()) {
       auto at = ctx.At("focusFrame");

@@ -22,6 +22,9 @@ class KeyboardNavigation : public Component {
  public:
   Ref<SceneObject> focusFrame;           // a widget under the canvas root, drawn last; hidden with no focus
   std::vector<Ref<Button>> backButtons;  // Esc clicks the first one shown
+  // Only buttons under it count (a panel of a canvas whose other buttons are no menu, as the level's
+  // HUD with its pick-up button); none: every button of the topmost canvas.
+  Ref<SceneObject> scope;
 
   void Update() override;
 

@@ -12,6 +12,7 @@
 
 #include "app/GameManager.h"
 #include "app/GameSettings.h"
+#include "combat/PlayerWeapons.h"
 #include "menus/KeyboardNavigation.h"
 #include "platform/app/ApplicationSystem.h"
 #include "platform/audio/AudioSource.h"
@@ -173,6 +174,52 @@ TEST(SettingsPanel, FromThePauseEachValueAppliesAtOnceAndEscReturnsToThePause) {
   EXPECT_FLOAT_EQ(output.lastListener().volume, 0.5f) << "what the output mixes every source with";
 }
 
+TEST(SettingsPanel, TheKeyboardWorksThePauseAndTheSettingsOverIt) {
+  std::shared_ptr<PreferenceStore> store = PreferenceStore::InMemory();
+  Launch run("Gameplay", store);
+  ASSERT_TRUE(run.world);
+  std::vector<KeyboardNavigation*> navigations = run.world->FindObjectsOfType<KeyboardNavigation>(true);
+  auto focused = [&] {
+    for (KeyboardNavigation* keys : navigations)
+      if (keys->isActiveAndEnabled() && keys->focused()) return keys->focused()->object().Path();
+    return std::string("(none)");
+  };
+  EXPECT_EQ(focused(), "(none)") << "in play the HUD's pick-up button is no menu";
+  PlayerWeapons& weapons = *run.world->FindObjectOfType<PlayerWeapons>();
+  const int held = weapons.currentWeapon;
+  ASSERT_NE(held, 0);
+  run.Press(Key::Escape);
+  ASSERT_TRUE(run.Shown("HUD/Pause Panel"));
+  EXPECT_EQ(focused(), "HUD/Pause Panel/Resume Button");
+  EXPECT_TRUE(run.Shown("Settings/Pause Focus"));
+  run.Press(Key::RightArrow);
+  run.Press(Key::RightArrow);
+  run.Press(Key::UpArrow);
+  ASSERT_EQ(focused(), "HUD/Pause Panel/Settings Button");
+  run.Press(Key::Return);
+  ASSERT_TRUE(run.Shown("Settings/Panel"));
+  EXPECT_FALSE(run.Shown("Settings/Pause Focus"));
+  EXPECT_EQ(focused(), "Settings/Panel/Box/Mouse Sensitivity/Less");
+  run.Press(Key::DownArrow);
+  run.Press(Key::DownArrow);
+  run.Press(Key::RightArrow);
+  EXPECT_EQ(focused(), "Settings/Panel/Box/Field Of View/More");
+  run.Press(Key::Return);
+  EXPECT_EQ(store->GetInt("FieldOfView"), 70);
+  run.Press(Key::Escape);
+  EXPECT_TRUE(run.Shown("HUD/Pause Panel"));
+  EXPECT_EQ(run.world->time().timeScale, 0.0f) << "Esc in the settings goes back, not out of the pause";
+  EXPECT_EQ(focused(), "HUD/Pause Panel/Resume Button");
+  run.Press(Key::Return);
+  EXPECT_EQ(run.world->time().timeScale, 1.0f);
+  EXPECT_FALSE(run.Shown("HUD/Pause Panel"));
+  EXPECT_FALSE(run.Shown("Settings/Pause Focus"));
+  run.Seconds(0.2f);
+  EXPECT_FLOAT_EQ(Camera::main()->fieldOfView, 70);
+  // The arrows also switch and drop weapons in play; in the menus of the pause they do neither.
+  EXPECT_EQ(weapons.currentWeapon, held);
+}
+
 TEST(SettingsPanel, ValuesSurviveARestartAndApplyFromTheFirstFrame) {
   std::shared_ptr<PreferenceStore> store = PreferenceStore::InMemory();
   {
@@ -262,7 +309,7 @@ TEST(SettingsPanel, HandEditedValuesOutsideTheirRangePlayAsTheDefaultsSaidOnce) 
   EXPECT_FALSE(input.invertLookY);
   for (const char* key : {"MouseSensitivity", "InvertLook", "FieldOfView", "MasterVolume", "FrameRateCap"}) {
     SCOPED_TRACE(key);
-    EXPECT_EQ(level.LogLinesWith(std::string(key) + " holds "), 1) << "one line, not one a frame";
+    EXPECT_EQ(level.LogLinesWith(std::string(key) + " holds "), 1) << "said in one line";
   }
   EXPECT_EQ(store->GetInt("FieldOfView"), 170) << "the player's file is left as it is";
   // The panel shows what plays, and a step from there stores a value inside the range.
