@@ -24,12 +24,8 @@ int SecondsLeft(float total, double shown) {
 // ---- Layout ---------------------------------------------------------------------------------------------
 
 Rect AdOverlay::BannerRect(const AdBanner& banner) {
-  // Phone banners are 320 x 50 points; the canvas is about one and a half phone widths across.
-  float width = 480, height = 75;
-  if (banner.size == AdBannerSize::LargeBanner) height = 135;
-  if (banner.size == AdBannerSize::Rectangle) width = 450, height = 375;
-  const float y = banner.position == AdBannerPosition::Top ? kCanvasHeight - height : 0;
-  return Rect{(kCanvasWidth - width) * 0.5f, y, width, height};
+  const AdBanner::Area area = banner.CanvasArea(kCanvasWidth, kCanvasHeight);
+  return Rect{area.x, area.y, area.width, area.height};
 }
 
 Rect AdOverlay::CardRect() {

@@ -15,6 +15,15 @@ constexpr const char* kRewardedPlacement = "DefaultRewardedVideo";
 constexpr const char* kInterstitialPlacement = "DefaultInterstitial";
 }  // namespace
 
+AdBanner::Area AdBanner::CanvasArea(float canvasWidth, float canvasHeight) const {
+  // Phone banners are 320 x 50 points; the canvas is about one and a half phone widths across.
+  float width = 480, height = 75;
+  if (size == AdBannerSize::LargeBanner) height = 135;
+  if (size == AdBannerSize::Rectangle) width = 450, height = 375;
+  const float y = position == AdBannerPosition::Top ? canvasHeight - height : 0;
+  return {(canvasWidth - width) * 0.5f, y, width, height};
+}
+
 std::string_view ToString(AdOperation operation) {
   switch (operation) {
     case AdOperation::ValidateIntegration:

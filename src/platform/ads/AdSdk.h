@@ -92,6 +92,13 @@ struct AdOnScreen {
 struct AdBanner {
   AdBannerSize size = AdBannerSize::Banner;
   AdBannerPosition position = AdBannerPosition::Top;
+
+  // Where the banner lies on a canvas of that size (pixels, origin bottom-left), centred on its edge:
+  // the window draws it there, and it takes the clicks that land on it before the game's UI does.
+  struct Area {
+    float x = 0, y = 0, width = 0, height = 0;
+  };
+  Area CanvasArea(float canvasWidth, float canvasHeight) const;
 };
 
 class AdSdk final : public WorldSystem {

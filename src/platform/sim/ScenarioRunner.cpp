@@ -312,6 +312,13 @@ void ScenarioRunner::Impl::Press(const Step& step) {
   if (!canvas) refuse("'" + target.Path() + "' is on no canvas");
   if (!canvas->isActiveAndEnabled()) refuse("the canvas '" + canvas->object().Path() + "' is not drawn");
   const Vec2 at = ui.WorldRect(target).center();
+  // The window hands clicks to the banner before the UI.
+  if (std::optional<AdBanner> banner = world->GetSystem<AdSdk>().banner()) {
+    const AdBanner::Area area = banner->CanvasArea(Canvas::kReferenceWidth, Canvas::kReferenceHeight);
+    if (at.x >= area.x && at.x <= area.x + area.width && at.y >= area.y && at.y <= area.y + area.height)
+      refuse(fmt::format("at its centre ({}, {}) the click would reach the ad banner, which lies over it",
+                         at.x, at.y));
+  }
   if (Button* hit = ui.HitTest(at); hit != &button)
     refuse(fmt::format("at its centre ({}, {}) the click would reach {}", at.x, at.y,
                        hit ? "'" + hit->object().Path() + "', which lies over it"

@@ -39,6 +39,11 @@ class PressProbe : public Component {
     sdk.LoadInterstitial();
   }
   void ShowAd() { world().GetSystem<AdSdk>().ShowInterstitial(); }
+  void ShowBanner() {
+    AdSdk& sdk = world().GetSystem<AdSdk>();
+    sdk.Init("7e57a0d5");
+    sdk.LoadBanner(AdBannerSize::Banner, AdBannerPosition::Top);
+  }
 
   static void Describe(Describer<PressProbe>& d) {
     d.ReadOnly("hits", &PressProbe::hits);
@@ -47,6 +52,7 @@ class PressProbe : public Component {
     d.Operation("Pause", &PressProbe::Pause);
     d.Operation("LoadAd", &PressProbe::LoadAd);
     d.Operation("ShowAd", &PressProbe::ShowAd);
+    d.Operation("ShowBanner", &PressProbe::ShowBanner);
   }
 };
 
@@ -84,12 +90,16 @@ TEST(ScenarioPress, ClicksTheButtonSoEveryListenerBoundToItRuns) {
     {"at": 0.15, "read": "Probe:PressProbe.hits"},
     {"at": 0.2, "press": "Canvas/Go"},
     {"at": 0.3, "press": "Spare"},
-    {"at": 0.35, "read": "Probe:PressProbe.hits"}
+    {"at": 0.35, "read": "Probe:PressProbe.hits"},
+    {"at": 0.4, "press": "Top"},
+    {"at": 0.45, "read": "Probe:PressProbe.hits"}
   ])");
   ASSERT_EQ(run.code, kScenarioPassed) << run.Dump();
   EXPECT_EQ(run.ReadAt(0.15, "Probe:PressProbe.hits"), 2) << "both bindings of Go ran once";
   EXPECT_EQ(run.ReadAt(0.35, "Probe:PressProbe.hits"), 5)
       << "a path names the object too; of two named Spare only the shown one counts";
+  EXPECT_EQ(run.ReadAt(0.45, "Probe:PressProbe.hits"), 6)
+      << "with no banner up the top of the canvas is free";
 }
 
 TEST(ScenarioPress, RefusesWhatAPlayerCouldNotPressAndNamesTheStep) {
@@ -116,6 +126,8 @@ TEST(ScenarioPress, RefusesWhatAPlayerCouldNotPressAndNamesTheStep) {
        "at its centre (580, 170) the click would reach nothing: something that takes no clicks lies over it"},
       {"on no canvas", "", "Loose", "'Loose' is on no canvas"},
       {"under a full-screen ad", ad, "Go", "a full-screen ad covers the game"},
+      {"under the ad banner", R"({"at": 0, "call": "PressProbe.ShowBanner"},)", "Top",
+       "at its centre (480, 510) the click would reach the ad banner, which lies over it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
