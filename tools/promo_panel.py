@@ -24,10 +24,11 @@ TEXT = [0.96, 0.95, 0.9, 1]
 CARD = [0.07, 0.12, 0.09, 0.97]
 BORDER = [0.78, 0.62, 0.24, 1]
 CLOSE = [0.72, 0.46, 0.12, 0.97]
-# The card's place on the 960 x 540 canvas: its bottom edge stays above the middle, where the end
-# panels put their buttons and the loading screens their bar.
-CARD_CENTRE = [0, 110]
-CARD_SIZE = [660, 210]
+# The card's place on the 960 x 540 canvas: its top edge clear of the ad banner's strip (75 pixels
+# at the top), its bottom edge above the middle, where the end panels put their buttons and the
+# loading screens their bar.
+CARD_CENTRE = [0, 95]
+CARD_SIZE = [660, 180]
 
 
 def rect(anchor, pos, size, pivot=None):
@@ -58,10 +59,9 @@ def panel(headline, lines, game_manager, keyboard=True):
     buttons (Esc)."""
     assert len(lines) <= 2, "the card has room for two lines, clear of Close"
     width = CARD_SIZE[0] - 40
-    content = [label("Kicker", "FROM THE CAMP", [0, -14], [width, 22], 15, [0.8, 0.8, 0.75, 1]),
-               label("Headline", headline, [0, -38], [width, 44], 34, GOLD)]
+    content = [label("Headline", headline, [0, -16], [width, 44], 34, GOLD)]
     for i, line in enumerate(lines):
-        content.append(label("Line %d" % (i + 1), line, [0, -88 - 26 * i], [width, 26], 19))
+        content.append(label("Line %d" % (i + 1), line, [0, -66 - 26 * i], [width, 26], 19))
     full = {"name": "Full", "active": False, "components": [
         stretch(), {"type": "Image", "color": [0, 0, 0, 0.5]}], "children": [
         {"name": "Card", "components": [rect([0.5, 0.5], CARD_CENTRE, CARD_SIZE, [0.5, 0.5]),

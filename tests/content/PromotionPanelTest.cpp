@@ -19,6 +19,7 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/sim/RunSetup.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
 
 namespace wf {
@@ -85,6 +86,51 @@ TEST(PromotionPanel, IsHiddenThroughTheFirstSecondsOfEachScene) {
 
 // The scenes' own ways to an ad with none ready: each shows the promotion instead, and the SDK is not
 // asked to load there (loads follow the SDK's start and its interstitial events).
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// The card sits on the 960 x 540 canvas and leaves the buttons of the level's end panels and both
+// loading bars in sight: the panel comes up while they are shown. (The pause panel is closed before
+// any of its buttons leave the level.)
+TEST(PromotionPanel, ItsCardStaysOnTheCanvasClearOfTheEndPanelsButtonsAndTheLoadingBar) {
+  struct Case {
+    const char* scene;
+    const char* loadingBar;
+    const char* panels[2];  // whose buttons stay clear
+  };
+  const Case cases[] = {
+      {"MainMenu", "Menu/Loading/Bar", {}},
+      {"Gameplay", "HUD/Loading Screen/Bar", {"HUD/Game Over Panel", "HUD/Win Panel"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    SceneRun run(c.scene, 1);
+    ASSERT_TRUE(run.world);
+    run.world->Step(kDt);
+    UiSystem& ui = run.world->GetSystem<UiSystem>();
+    const Rect card = ui.WorldRect(run.At("Big/Full/Card"));
+    EXPECT_GE(card.x, 0);
+    EXPECT_GE(card.y, 0);
+    EXPECT_LE(card.x + card.width, 960);
+    EXPECT_LE(card.y + card.height, 540);
+    EXPECT_GE(card.width, 480) << "room for its lines at a readable size";
+    EXPECT_FALSE(Overlap(card, ui.WorldRect(run.At(c.loadingBar))));
+    int buttons = 0;
+    for (const char* panel : c.panels) {
+      if (!panel) continue;
+      for (Button* button : run.world->FindObjectsOfType<Button>(true)) {
+        if (button->object().Path().rfind(std::string(panel) + "/", 0) != 0) continue;
+        ++buttons;
+        EXPECT_FALSE(Overlap(card, ui.WorldRect(*button))) << button->object().Path();
+      }
+    }
+    if (c.panels[0]) {
+      EXPECT_GE(buttons, 4) << "two on each end panel";
+    }
+  }
+}
+
 TEST(PromotionPanel, TheScenesButtonsShowItWhenNoInterstitialIsReadyAndAskForNoLoad) {
   struct Case {
     const char* name;

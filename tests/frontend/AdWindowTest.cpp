@@ -2,7 +2,8 @@
 // each has an ad network manager and a trigger that asks for an interstitial or a rewarded video when
 // the scene starts. Screenshots show the cards and the banner where the overlay puts them; under Xvfb a
 // real click on the close button takes the card away, after the video's end with its reward and before
-// it without. Skips only when no GL window can be made (in CI that fails instead).
+// it without; the bundled menu's own promotion is drawn below the banner. Skips only when no GL window
+// can be made (in CI that fails instead).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -166,6 +168,54 @@ TEST(AdWindow, ARealClickOnTheCloseButtonTakesTheCardAwayRewardedOnlyAfterTheVid
       EXPECT_EQ(rewardState, 0);
     }
   }
+}
+
+// The bundled menu's own promotion when WATCH AN AD is pressed before a video has loaded: its card drawn
+// where the scene lays it out (read by the script), opaque, with its gold headline, and the ad banner
+// that loads a moment later still whole above it.
+TEST(AdWindow, TheMenusPromotionIsDrawnWhereItsCardLiesBelowTheBanner) {
+  const fs::path dir = TempDir("promotion");
+  const fs::path png = dir / "shot.png";
+  const fs::path script = dir / "promotion.json";
+  {
+    std::ofstream out(script);
+    out << R"({"scene": "MainMenu", "until": 3, "steps": [
+      {"at": 0.3, "press": "Coins For An Ad"},
+      {"at": 2.4, "read": ["Big/Full/Card:UiRect.anchoredPosition", "Big/Full/Card:UiRect.sizeDelta"]}]})";
+  }
+  const Ran ran = Execute(kOffscreen + kBinary + " --prefs " + (dir / "prefs.db").string() + " --script " +
+                          script.string() + " --screenshot " + png.string() + " --after 2.5");
+  test::Screenshot shot;
+  if (ran.code != 0 || !shot.Load(png.string())) {
+    fs::remove_all(dir);
+    WF_SKIP_WITHOUT_WINDOW("no offscreen GL window:\n" << ran.out);
+  }
+  fs::remove_all(dir);
+  ASSERT_EQ(shot.width, 960);
+  // The card is anchored at the canvas centre with its pivot there too.
+  auto read = [&](const std::string& field) {
+    const std::string key = "\"path\":\"Big/Full/Card:UiRect." + field + "\",\"value\":[";
+    const size_t at = ran.out.find(key);
+    EXPECT_NE(at, std::string::npos) << ran.out;
+    float a = 0, b = 0;
+    if (at != std::string::npos) std::sscanf(ran.out.c_str() + at + key.size(), "%f,%f", &a, &b);
+    return Vec2{a, b};
+  };
+  const Vec2 position = read("anchoredPosition"), size = read("sizeDelta");
+  const Rect card{480 + position.x - size.x / 2, 270 + position.y - size.y / 2, size.x, size.y};
+  ASSERT_GT(card.width, 0);
+
+  const Color cardColour{0.07f, 0.12f, 0.09f, 1};
+  EXPECT_TRUE(Near(PixelAt(shot, {card.x + 20, card.y + 12}), cardColour)) << "the card's own colour, opaque";
+  int gold = 0;
+  for (float x = card.x + 20; x < card.x + card.width - 20; x += 2)
+    for (float y = card.y + card.height - 56; y < card.y + card.height - 16; y += 2)
+      gold += Near(PixelAt(shot, {x, y}), Color{1, 0.84f, 0.35f, 1}, 40) ? 1 : 0;
+  EXPECT_GT(gold, 150) << "the headline is drawn in gold";
+
+  const Rect banner = AdOverlay::BannerRect({});
+  EXPECT_LE(card.y + card.height, banner.y) << "the card ends below the banner";
+  EXPECT_TRUE(Near(PixelAt(shot, {banner.x + 6, banner.y + 6}), AdOverlay::kBanner)) << "the banner is whole";
 }
 
 }  // namespace
