@@ -1,0 +1,183 @@
+// The settings panel in a real X window (Xvfb) of the real program on the Gameplay scene, worked with
+// real X input from xdotool: Esc pauses, a click on the pause panel's SETTINGS opens the panel, two
+// clicks on the field of view's + widen the view, Esc goes back to the pause panel (still paused) and a
+// click on RESUME plays on with the wider view. Skips only when no GL window can be opened at all.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/core/JsonCodec.h"
+#include "support/Windows.h"
+
+namespace wf {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBinary = WF_BINARY_DIR "/src/main/wildfront";
+const std::string kXvfb = "xvfb-run -a -s \"-screen 0 1280x720x24\" ";
+const std::string kEnv = "env -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 ";
+
+std::string Execute(const std::string& command, int* exitCode = nullptr) {
+  std::string output;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
+  if (!pipe) return output;
+  std::array<char, 512> buffer;
+  while (fgets(buffer.data(), buffer.size(), pipe.get()))
+    output += buffer.data();
+  const int status = pclose(pipe.release());
+  if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return output;
+}
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A shell command in its own process group, stopped (the whole group) when it goes out of scope.
+class Background {
+ public:
+  explicit Background(const std::string& command) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Background() { Stop(); }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGTERM);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) != pid_ && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (waitpid(pid_, &status, WNOHANG) == 0) {
+      kill(-pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+bool WaitFor(const std::function<bool()>& test, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    if (test()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return test();
+}
+
+// The last value the script read under `path`, or null before the first.
+Json LastRead(const std::string& text, const std::string& path) {
+  Json last;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("{\"t\":", 0) != 0) continue;
+    const Json j = Json::parse(line, nullptr, false);
+    if (!j.is_discarded() && j.contains("path") && j["path"] == path && j.contains("value"))
+      last = j["value"];
+  }
+  return last;
+}
+
+// A point of the 960 x 540 canvas (origin bottom-left) in the window's pixels (origin top-left): the
+// window opens at the canvas's size.
+std::string At(int x, int y) {
+  return std::to_string(x) + " " + std::to_string(540 - y);
+}
+
+TEST(SettingsWindow, RealClicksOpenTheSettingsFromThePauseWidenTheViewAndGoBack) {
+  const fs::path dir = fs::temp_directory_path() / ("wf_settings_window_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  // No waves and no allies; on the real clock the reads go on while the game is paused.
+  Json steps = Json::array({{{"at", 0}, {"set", "LevelManager.enabled"}, {"value", false}},
+                            {{"at", 0}, {"set", "all:NpcBrain.object.active"}, {"value", false}}});
+  const double until = 600;
+  for (int i = 2; i <= static_cast<int>(until * 4); ++i)
+    steps.push_back({{"at", i * 0.25},
+                     {"read",
+                      {"Player:PlayerAvatar.paused", "Settings/Panel:SettingsPanel.object.active",
+                       "MainCamera:Camera.fieldOfView", "prefs.FieldOfView"}}});
+  const fs::path script = dir / "settings.json";
+  std::ofstream(script)
+      << Json{{"scene", "Gameplay"}, {"clock", "real"}, {"until", until}, {"steps", steps}}.dump();
+
+  const fs::path displayFile = dir / "display";
+  Background xvfb(kXvfb + "sh -c 'echo \"$DISPLAY $XAUTHORITY\" > " + displayFile.string() +
+                  "; exec sleep 900'");
+  std::string display, xauthority;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::istringstream in(ReadText(displayFile));
+        return static_cast<bool>(in >> display >> xauthority);
+      },
+      60))
+      << "xvfb-run did not start";
+  const std::string env = "env DISPLAY=" + display + " XAUTHORITY=" + xauthority + " ";
+  const fs::path outFile = dir / "out.txt";
+  Background game("exec " + env + kEnv + kBinary + " --prefs " + (dir / "prefs.sqlite").string() +
+                  " --script " + script.string() + " > " + outFile.string() + " 2>&1");
+  int code = -1;
+  const std::string window =
+      Execute("timeout 120 " + env + "xdotool search --sync --name '^Wildfront$'", &code);
+  if (code != 0) {
+    game.Stop();
+    WF_SKIP_WITHOUT_WINDOW("no window appeared under Xvfb:\n" << window << ReadText(outFile));
+  }
+  const std::string id = window.substr(0, window.find('\n'));
+  auto xdotool = [&](const std::string& args) { Execute(env + "xdotool " + args); };
+  auto read = [&](const std::string& path) { return LastRead(ReadText(outFile), path); };
+  auto until_read = [&](const std::string& path, const Json& value) {
+    return WaitFor([&] { return read(path) == value; }, 120);
+  };
+  ASSERT_TRUE(until_read("Player:PlayerAvatar.paused", false)) << ReadText(outFile);
+  ASSERT_EQ(read("MainCamera:Camera.fieldOfView"), 65);
+  xdotool("windowfocus --sync " + id);
+  xdotool("mousemove --window " + id + " 480 270");
+
+  xdotool("key Escape");
+  ASSERT_TRUE(until_read("Player:PlayerAvatar.paused", true)) << "Esc pauses\n" << ReadText(outFile);
+  // The pause panel's SETTINGS, top right of the 760 x 440 panel in the middle of the canvas.
+  xdotool("mousemove --window " + id + " " + At(480 + 290, 270 + 184) + " click 1");
+  ASSERT_TRUE(until_read("Settings/Panel:SettingsPanel.object.active", true)) << ReadText(outFile);
+  // The field of view's +, on the third row of the settings box.
+  for (int click = 0; click < 2; ++click) {
+    xdotool("mousemove --window " + id + " " + At(480 + 260, 250 + 100 - 2 * 56) + " click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  }
+  EXPECT_TRUE(until_read("prefs.FieldOfView", 75)) << "two steps of 5 degrees from 65";
+  xdotool("key Escape");
+  EXPECT_TRUE(until_read("Settings/Panel:SettingsPanel.object.active", false)) << ReadText(outFile);
+  EXPECT_EQ(read("Player:PlayerAvatar.paused"), true) << "Esc in the settings leaves the game paused";
+  // RESUME, bottom left of the pause panel.
+  xdotool("mousemove --window " + id + " " + At(480 - 220, 270 - 172) + " click 1");
+  EXPECT_TRUE(until_read("Player:PlayerAvatar.paused", false)) << ReadText(outFile);
+  EXPECT_TRUE(until_read("MainCamera:Camera.fieldOfView", 75)) << "the level plays on with the wider view";
+  game.Stop();
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace wf
