@@ -484,9 +484,9 @@ CONTROLS = [
     [("WASD", "Move"), ("Shift", "Sprint"), ("Space", "Jump"), ("C", "Crouch"), ("Z", "Prone"),
      ("Mouse", "Look"), ("Left button", "Fire"), ("Right button", "Aim"), ("R", "Reload"),
      ("B / Middle button", "Melee")],
-    [("F", "Use / pick up"), ("Wheel, Q / E, 1-9", "Weapons"), ("G", "Grenade select"),
-     ("T", "Off-hand throw"), ("H", "Holster"), ("X", "Drop weapon"), ("V", "Switch view"),
-     ("Esc", "Pause / back")],
+    [("F", "Use / pick up"), ("Wheel, Q / E, 1-9", "Weapons"), ("Left / right arrow", "Previous / next"),
+     ("G", "Grenade select"), ("T", "Off-hand throw"), ("H", "Holster"), ("X / down arrow", "Drop weapon"),
+     ("V", "Switch view"), ("Esc", "Pause / back")],
 ]
 KEY_COLOR = [0.95, 0.82, 0.35, 1]
 
