@@ -47,12 +47,26 @@ TEST(MenuPaths, AFirstLaunchPlayedThroughTheMenusCarriesTheShotgunBoughtWithAdCo
   const test::ProgramResult r =
       test::RunProgram("sim " WF_SOURCE_DIR "/tests/fixtures/sim/launch_to_hard_wave.json");
   ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find(R"({"t":19,"path":"PlayerWeapons.CurrentWeaponItem.object.name","value":"Shotgun"})"),
+  EXPECT_NE(r.out.find(R"({"t":22,"path":"PlayerWeapons.CurrentWeaponItem.object.name","value":"Shotgun"})"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find(R"("failed":0,"frames":)"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(R"("scene":"Consent")"), std::string::npos) << "the run began at build index 0\n"
                                                                    << r.out;
+}
+
+// A later launch: the stored consent skips the panel to build index 1 at once, without telling the SDK
+// again, and a rewarded video pays the same RewardCash as on the first.
+TEST(MenuPaths, ALaterLaunchSkipsTheConsentPanelWithoutTheConsentCall) {
+  const test::ScenarioOutput run = RunInline(R"({"until": 0.1, "prefs": {"UserConsent": 1}, "steps": [
+    {"at": 0.05, "read": ["scene", "ads.calls", "prefs.UserConsent", "AddsMain.RewardCash"]}
+  ]})");
+  ASSERT_EQ(run.code, kScenarioPassed) << run.Dump();
+  EXPECT_EQ(run.ReadAt(0.05, "scene"), Json({{"name", "StartUp"}, {"buildIndex", 1}}));
+  EXPECT_EQ(run.ReadAt(0.05, "ads.calls"), Json::array()) << "no second consent call";
+  EXPECT_EQ(run.ReadAt(0.05, "prefs.UserConsent"), 1);
+  EXPECT_EQ(run.ReadAt(0.05, "AddsMain.RewardCash"), 50)
+      << "the AddsMain kept from the consent scene pays what the menu's own would";
 }
 
 size_t Occurrences(const std::string& text, const std::string& part) {

@@ -305,8 +305,10 @@ void ScenarioRunner::Impl::Press(const Step& step) {
   if (live == buttons.end()) refuse("the Button of '" + target.Path() + "' is disabled");
   Button& button = **live;
   if (!button.interactable) refuse("the Button of '" + target.Path() + "' is not interactable");
-  if (world->GetSystem<AdSdk>().adOnScreen())
-    refuse("a full-screen ad covers the game (it closes by itself in a headless run)");
+  if (const AdSdk& sdk = world->GetSystem<AdSdk>(); sdk.adOnScreen())
+    refuse(sdk.playerClosesAds()
+               ? "a full-screen ad covers the game (close it first)"
+               : "a full-screen ad covers the game (it closes by itself in a headless run)");
   UiSystem& ui = world->GetSystem<UiSystem>();
   const Canvas* canvas = ui.CanvasOf(target);
   if (!canvas) refuse("'" + target.Path() + "' is on no canvas");
