@@ -44,7 +44,7 @@ constexpr float kDt = 0.05f;
 // One launch of a bundled scene over `store`, with the player's hands: clicks where a button is drawn
 // (through the UI's own hit test) and keys held for one frame.
 struct Launch {
-  Launch(const std::string& scene, std::shared_ptr<PreferenceStore> store) {
+  Launch(const std::string& scene, const std::shared_ptr<PreferenceStore>& store) {
     RunSetup setup;
     setup.prefsInMemory = true;
     setup.scene = scene;
