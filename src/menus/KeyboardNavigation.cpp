@@ -21,13 +21,22 @@ constexpr float kFramePadding = 4;  // canvas pixels around the focused button
 
 std::vector<Button*> KeyboardNavigation::Candidates() const {
   UiSystem& ui = world().GetSystem<UiSystem>();
-  std::vector<std::pair<int, Button*>> live;
+  std::vector<Button*> buttons;
+  std::vector<Vec2> centres;
   for (Button* button : world().FindObjectsOfType<Button>()) {
     if (!button->isActiveAndEnabled() || !button->interactable) continue;
     if (scope && !button->transform().IsChildOf(scope->transform())) continue;
-    // A button covered by another panel (the loading screen over the mode choice) can be neither seen
-    // nor clicked, so the keyboard cannot reach it either.
-    if (ui.HitTest(ui.WorldRect(*button).center()) != button) continue;
+    buttons.push_back(button);
+    centres.push_back(ui.WorldRect(*button).center());
+  }
+  // A button covered by another panel (the loading screen over the mode choice) can be neither seen
+  // nor clicked, so the keyboard cannot reach it either. One hit test for all: the menu's frame cost
+  // grew fourfold when each button gathered the widgets again.
+  const std::vector<Button*> reached = ui.HitTest(centres);
+  std::vector<std::pair<int, Button*>> live;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    Button* button = buttons[i];
+    if (reached[i] != button) continue;
     Canvas* canvas = ui.CanvasOf(button->object());
     if (canvas && canvas->isActiveAndEnabled()) live.emplace_back(canvas->sortingOrder, button);
   }

@@ -107,7 +107,19 @@ std::vector<UiDrawItem> UiSystem::DrawList() const {
 }
 
 Button* UiSystem::HitTest(Vec2 canvasPoint) const {
+  return HitTestIn(CollectWidgets(), canvasPoint);
+}
+
+std::vector<Button*> UiSystem::HitTest(const std::vector<Vec2>& canvasPoints) const {
   const std::vector<UiDrawItem> items = CollectWidgets();
+  std::vector<Button*> out;
+  out.reserve(canvasPoints.size());
+  for (const Vec2& point : canvasPoints)
+    out.push_back(HitTestIn(items, point));
+  return out;
+}
+
+Button* UiSystem::HitTestIn(const std::vector<UiDrawItem>& items, Vec2 canvasPoint) {
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
     if (!it->rect.Contains(canvasPoint)) continue;
     if (const Image* image = it->image(); image && !image->raycastTarget) continue;

@@ -64,6 +64,9 @@ class UiSystem : public WorldSystem {
   // enabled Button at or above its object gets the click if it is interactable; a non-interactable
   // button, or a panel with no button, swallows the click.
   Button* HitTest(Vec2 canvasPoint) const;
+  // HitTest for each point, with the widgets gathered once: for callers that test many points a
+  // frame (the keyboard navigation asks for every button whether a click reaches it).
+  std::vector<Button*> HitTest(const std::vector<Vec2>& canvasPoints) const;
   // Hit-tests and clicks. Returns the button that was clicked, or null.
   Button* Click(Vec2 canvasPoint);
 
@@ -75,6 +78,7 @@ class UiSystem : public WorldSystem {
  private:
   // Every live widget including buttons, in draw order.
   std::vector<UiDrawItem> CollectWidgets() const;
+  static Button* HitTestIn(const std::vector<UiDrawItem>& items, Vec2 canvasPoint);
 
   World& world_;
 };
