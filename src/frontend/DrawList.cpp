@@ -187,11 +187,24 @@ Instance InstanceOf(const MeshDraw& d) {
 void DrawList::Build(World& world, const CreaturePoser& poser, const DrawView& drawView) {
   meshes = 0;
   culled = 0;
+  // The view model's renderers are gathered apart (or not at all while it is hidden).
+  viewModelRenderers_.clear();
+  const Camera* camera = Camera::main();
+  const bool showViewModel = camera && camera->showViewModel;
+  if (SceneObject* root = camera ? camera->viewModel.Get() : nullptr)
+    viewModelRenderers_ = root->GetComponentsInChildren<MeshRenderer>(true);
+  std::sort(viewModelRenderers_.begin(), viewModelRenderers_.end());
   // Gathering: every live primitive whose bounding sphere touches the view.
   draws.clear();
+  viewModelDraws.clear();
   for (MeshRenderer* renderer : world.FindObjectsOfType<MeshRenderer>()) {
     if (!renderer->isActiveAndEnabled() || renderer->color.a <= 0) continue;
-    culled += AddRendererDraws(*renderer, poser.ObjectToWorld(renderer->transform()), drawView, draws);
+    const bool inViewModel =
+        !viewModelRenderers_.empty() &&
+        std::binary_search(viewModelRenderers_.begin(), viewModelRenderers_.end(), renderer);
+    if (inViewModel && !showViewModel) continue;
+    culled += AddRendererDraws(*renderer, poser.ObjectToWorld(renderer->transform()), drawView,
+                               inViewModel ? viewModelDraws : draws);
     ++meshes;
   }
   // Effects the kit keeps only as records (no visual objects of their own) are drawn from the records.
@@ -243,6 +256,17 @@ void DrawList::Build(World& world, const CreaturePoser& poser, const DrawView& d
   };
   batch(draws.begin(), outlines, opaqueBatches);
   batch(opaqueEnd, draws.end(), transparentBatches);
+  // The view model: few parts, all close; opaque ones first, then see-through ones back to front. Its
+  // parts are never far enough to be outlines, but one drawn so would miss its batch.
+  for (MeshDraw& d : viewModelDraws)
+    if (IsSilhouette(d.mesh)) --d.mesh;
+  std::sort(viewModelDraws.begin(), viewModelDraws.end(), [](const MeshDraw& a, const MeshDraw& b) {
+    const bool opaqueA = a.color.a >= 1, opaqueB = b.color.a >= 1;
+    if (opaqueA != opaqueB) return opaqueA;
+    return opaqueA ? a.mesh < b.mesh : a.distance > b.distance;
+  });
+  viewModelBatches.clear();
+  batch(viewModelDraws.begin(), viewModelDraws.end(), viewModelBatches);
 
   // The nearest meshes' batches first, so the things in front fill the depth buffer early.
   std::sort(opaqueBatches.begin(), opaqueBatches.end(),

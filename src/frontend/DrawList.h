@@ -14,6 +14,7 @@ namespace wf {
 
 class CreaturePoser;
 class Light;
+class MeshRenderer;
 class World;
 
 // Local lights (spot and point) drawn at once, the first ones found; the mesh shader's arrays hold so
@@ -151,12 +152,19 @@ class DrawList {
   // After Build: the opaque batched draws, the opaque outlines (their own range, drawn as one mesh),
   // then the see-through ones back to front.
   std::vector<MeshDraw> draws;
+  // The main camera's view model (Camera::viewModel), opaque ones first: drawn after the world over a
+  // cleared depth buffer, so up close it never sinks into what it touches. Empty while it is hidden.
+  std::vector<MeshDraw> viewModelDraws;
+  std::vector<DrawBatch> viewModelBatches;
   size_t outlinesBegin = 0, outlinesEnd = 0;
   std::vector<Instance> instances;            // one per batched draw, batch by batch
   std::vector<DrawBatch> opaqueBatches;       // the batch with the nearest draw first
   std::vector<DrawBatch> transparentBatches;  // back to front
   int meshes = 0;                             // live MeshRenderers gathered
   int culled = 0;                             // primitives whose bounding spheres lie outside the view
+
+ private:
+  std::vector<MeshRenderer*> viewModelRenderers_;  // this frame's, sorted for lookup
 };
 
 }  // namespace wf

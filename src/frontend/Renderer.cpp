@@ -381,6 +381,17 @@ void Renderer::Impl::DrawScene(World& world, int width, int height, RenderStats&
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
+  // The view model over the finished world: with the depth cleared nothing of the world can hide a
+  // part of it, yet its own parts still hide each other.
+  if (!drawList.viewModelBatches.empty()) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (const DrawBatch& batch : drawList.viewModelBatches)
+      issue(batch);
+    glDisable(GL_BLEND);
+  }
   glBindVertexArray(0);
 }
 

@@ -10,9 +10,15 @@
 #include <vector>
 
 #include "frontend/CreaturePoser.h"
+#include "platform/core/Asset.h"
+#include "platform/core/Diagnostics.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
+#include "platform/input/InputSystem.h"
+#include "platform/kit/PlayerCamera.h"
+#include "platform/kit/PlayerInput.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
@@ -130,6 +136,56 @@ TEST(DrawList, BatchesOpaqueDrawsFrontToBackAndSeeThroughOnesBackToFront) {
     EXPECT_EQ(list.draws[i].mesh, kSphereTiny);
   EXPECT_EQ(list.instances.size(), 5u);
   EXPECT_EQ(list.draws.size(), 7u);
+}
+
+// Whether a draw stands where `object` is (a part's primitive is placed at its object's origin).
+bool DrawnAt(const std::vector<MeshDraw>& draws, const SceneObject& object) {
+  for (const MeshDraw& d : draws)
+    if (glm::length(Vec3(d.model[3]) - object.transform().position()) < 1e-3f) return true;
+  return false;
+}
+
+// The bundled level's player: its weapons are the camera's view model, drawn apart in first person; in
+// third person the view model is gone and the soldier's body, with its own rifle, is drawn instead.
+TEST(DrawList, TheBundledPlayersWeaponIsDrawnOnlyInFirstPersonAndItsBodyOnlyInThird) {
+  World world;
+  world.MakeCurrent();
+  CreaturePoser poser;
+  DrawList list;
+  auto build = [&] {
+    const View view = ViewOf(world);
+    const SceneLights lights = GatherLights(world);
+    list.Build(world, poser,
+               MakeDrawView(view, ViewProjectionOf(view, kWidth, kHeight), kHeight, lights.locals));
+  };
+  world.assets().SetRoot(WF_SOURCE_DIR "/assets");
+  Diagnostics diagnostics;
+  ASSERT_TRUE(world.scenes().LoadNow("scenes/Gameplay.json", diagnostics)) << diagnostics.ToString();
+  world.FindObjectOfType<PlayerInput>()->readDevices = false;
+  for (int frame = 0; frame < 30; ++frame)
+    world.Step(1.0f / 60);
+  SceneObject* torso = world.Find("Player/Body/Torso");
+  SceneObject* bodyRifle = world.Find("Player/Body/Rifle/Receiver");
+  ASSERT_NE(torso, nullptr);
+  ASSERT_NE(bodyRifle, nullptr);
+
+  build();
+  EXPECT_FALSE(list.viewModelDraws.empty()) << "the held rifle";
+  EXPECT_FALSE(list.viewModelBatches.empty());
+  EXPECT_FALSE(DrawnAt(list.draws, *torso)) << "the body would fill a first-person view";
+
+  InputSystem& input = world.GetSystem<InputSystem>();
+  input.SetScriptedValue("viewToggleHeld", 1);
+  world.Step(1.0f / 60);
+  input.SetScriptedValue("viewToggleHeld", 0);
+  for (int frame = 0; frame < 30; ++frame)
+    world.Step(1.0f / 60);
+  ASSERT_TRUE(world.FindObjectOfType<PlayerCamera>()->thirdPersonView);
+  build();
+  EXPECT_TRUE(list.viewModelDraws.empty()) << "the first-person weapon stays hidden";
+  EXPECT_TRUE(list.viewModelBatches.empty());
+  EXPECT_TRUE(DrawnAt(list.draws, *torso));
+  EXPECT_TRUE(DrawnAt(list.draws, *bodyRifle)) << "the body holds a rifle of its own";
 }
 
 }  // namespace

@@ -380,5 +380,47 @@ TEST(Renderer, AHeightFieldIsSolidSeenFromAboveAndFromBelow) {
   }
 }
 
+// A held weapon up against a creature: the view model's box lies inside a red wall before the eye. It
+// is drawn over the world, so the middle of the picture is its green; hidden, the wall shows there.
+TEST(Renderer, TheViewModelIsDrawnOverWhatItReachesIntoAndNotAtAllWhileHidden) {
+  struct Case {
+    const char* what;
+    bool shown;
+    bool green;  // the middle pixel: the view model's green, else the wall's red
+  };
+  const Case cases[] = {{"shown", true, true}, {"hidden in third person", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool shown = c.shown;
+    const Frame frame = RenderInChild([shown](World& world) {
+      SceneObject& eye = AddMainCamera(world, 50);
+      auto box = [&](const char* name, SceneObject* parent, Vec3 position, float size, Color color) {
+        SceneObject& object = parent ? world.CreateObject(name, *parent) : world.CreateObject(name);
+        object.transform().SetLocalPosition(position);
+        MeshRenderer& renderer = object.AddComponent<MeshRenderer>();
+        renderer.size = Vec3(size);
+        renderer.color = color;
+        renderer.emissive = true;
+      };
+      box("Wall", nullptr, {0, 0, 1.2f}, 1, {1, 0, 0, 1});
+      SceneObject& weaponRoot = world.CreateObject("Weapon Root", eye);
+      box("Gun", &weaponRoot, {0, 0, 1.5f}, 0.2f, {0, 1, 0, 1});
+      Camera& camera = *eye.GetComponent<Camera>();
+      camera.viewModel = &weaponRoot;
+      camera.showViewModel = shown;
+    });
+    if (!frame.rendered && frame.error.find("no GL") != std::string::npos)
+      WF_SKIP_WITHOUT_WINDOW(frame.error);
+    ASSERT_TRUE(frame.rendered) << frame.error;
+    const auto [r, g, b] = frame.At(kWidth / 2, kHeight / 2);
+    if (c.green)
+      EXPECT_TRUE(g > 200 && r < 60) << "the middle is " << r << ", " << g << ", " << b;
+    else
+      EXPECT_TRUE(r > 200 && g < 60) << "the middle is " << r << ", " << g << ", " << b;
+    const auto [er, eg, eb] = frame.At(kWidth / 2 + 60, kHeight / 2);
+    EXPECT_TRUE(er > 200 && eg < 60) << "beside the gun the wall shows: " << er << ", " << eg << ", " << eb;
+  }
+}
+
 }  // namespace
 }  // namespace wf

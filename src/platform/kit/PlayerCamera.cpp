@@ -14,6 +14,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/LayerMaskCodec.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Camera.h"
 
 namespace wf {
 
@@ -75,6 +76,8 @@ void PlayerCamera::LateUpdate() {
     if (SceneObject* o = shown.Get())
       for (MeshRenderer* r : o->GetComponentsInChildren<MeshRenderer>(true))
         r->SetEnabled(thirdPersonView);
+  // The first-person weapon would float before the body seen from behind.
+  if (Camera* camera = GetComponent<Camera>()) camera->showViewModel = !thirdPersonView;
   if (!thirdPersonView || !player || !self.parent()) {
     self.SetLocalPosition(offset);
     self.SetLocalRotation(look);

@@ -71,7 +71,9 @@ void WeaponFx::SpawnImpact(Collider* collider, const Vec3& point, bool fromNpc, 
   if (n == Vectors::zero) n = Vectors::up;
   impacts_.push_back({point, n, collider ? collider->layer() : 0, fromNpc, melee, world().time().time});
   ++impactsSpawned;
-  if (!spawnVisuals) return;
+  // A strike leaves no mark: its hit lies an arm's length before the eye, where the mark filled the
+  // middle of the view with a dark square.
+  if (!spawnVisuals || melee) return;
   // A flat dark mark just off the surface, so it does not flicker into it.
   SpawnVisual(world(), "Impact", point + n * 0.01f, LookRotation(n), Vec3(0.08f, 0.08f, 0.005f),
               MeshShape::Box, Color{0.15f, 0.12f, 0.1f, 1}, impactLifetime);

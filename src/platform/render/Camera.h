@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/Object.h"
 
 namespace wf {
 
@@ -15,6 +16,10 @@ class Camera : public Component {
   float nearClipPlane = 0.1f;  // units, > 0
   float farClipPlane = 600;    // units, > near
   Color backgroundColor{0.55f, 0.70f, 0.90f, 1};
+  // The weapon held before the eye: everything under this object is drawn after the world, over it, so
+  // a wall or a creature up close never cuts into it. None: nothing is drawn so.
+  Ref<SceneObject> viewModel;
+  bool showViewModel = true;  // false hides it (a third-person view shows the body's weapon instead)
 
   // The camera the game is seen through, or null when there is none.
   static Camera* main();

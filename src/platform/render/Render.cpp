@@ -22,6 +22,8 @@ void Camera::Describe(Describer<Camera>& d) {
   d.Field("nearClipPlane", &Camera::nearClipPlane);
   d.Field("farClipPlane", &Camera::farClipPlane);
   d.Field("backgroundColor", &Camera::backgroundColor);
+  d.Field("viewModel", &Camera::viewModel);
+  d.Field("showViewModel", &Camera::showViewModel);
   d.Validate([](const Camera& c, LoadContext& ctx) {
     if (c.fieldOfView < 1 || c.fieldOfView > 179) ctx.Error("fieldOfView must be within 1..179 degrees");
     if (c.nearClipPlane <= 0 || c.farClipPlane <= c.nearClipPlane)
