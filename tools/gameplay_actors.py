@@ -692,9 +692,10 @@ def allies(root_dir, ground, px, pz):
     return {"name": "Allies", "children": children}
 
 
-def scene_objects(root_dir, ground, player_start, spawn_count, ammo_spots=()):
+def scene_objects(root_dir, ground, player_start, spawn_count, ammo_spots=(), first_wave=()):
     px, pz = player_start
     spawn_points = ["SpawnPoints/SpawnPoint %02d" % (i + 1) for i in range(spawn_count)]
+    first_wave_points = [spawn_points[i] for i in first_wave] or spawn_points
     boss_x, boss_z = 0.0, 60.0
     machine_gun_price = next(w["price"] for w in gameplay_weapons.SHOP if w["key"] == "machine_gun")
     boss = gorilla_object("Gorilla Boss", GORILLAS["boss"], SCHEDULES + "gorilla_full_fight.json", False,
@@ -721,6 +722,8 @@ def scene_objects(root_dir, ground, player_start, spawn_count, ammo_spots=()):
              "attackers": [CREATURES + k + ".json" for k in ANIMALS if ANIMALS[k]["attacker"]],
              "others": [CREATURES + k + ".json" for k in ANIMALS if not ANIMALS[k]["attacker"]],
              "spawnPoints": spawn_points, "maxOtherAnimalsInScene": 6}]},
+        # Level 1's animals come from the points in view of the player's start; later waves from anywhere.
+        {"name": "First Wave", "components": [{"type": "FirstWaveSpawnPoints", "spawnPoints": first_wave_points}]},
         boss,
         gameplay_feedback.canvas(),
         gameplay_hud.canvas(),  # the crosshair lives here

@@ -407,6 +407,9 @@ PADS = [(HUT[0], HUT[1], 6.5, 13.0), (TOWER[0], TOWER[1], 4.5, 10.0), (WALL[0], 
 LANES = [20.0, 112.0, 198.0, 287.0]  # compass bearings (degrees from +Z towards +X)
 LANE_HALF_WIDTH = 5.5
 AMMO_BOX_DISTANCE = 30.0  # from the middle along each lane
+# Degrees either side of the start's view within which the first wave's spawn points lie: well inside
+# the camera's 48-degree half-width at 16:9, so an animal at one is on screen.
+FIRST_WAVE_HALF_ANGLE = 35.0
 
 
 def bearing_point(bearing_degrees, distance):
@@ -680,7 +683,14 @@ def scene(layout):
     # The playable part (player, managers, boss, HUD) comes from its own module, after the environment.
     # One ammunition box a little way out along each lane, where the fights run.
     ammo_spots = [bearing_point(bearing, AMMO_BOX_DISTANCE) for bearing in LANES]
-    objects += gameplay_actors.scene_objects(ROOT, layout.ground, player_start, len(layout.spawns), ammo_spots)
+    # The first wave comes from where the player looks at the start (+Z), so a newcomer sees it coming.
+    first_wave = [i for i, (x, z) in enumerate(layout.spawns)
+                  if abs(math.degrees(math.atan2(x - player_start[0], z - player_start[1]))) <= FIRST_WAVE_HALF_ANGLE
+                  and math.hypot(x - player_start[0], z - player_start[1]) >= 30]
+    if not first_wave:
+        raise SystemExit("no spawn point in view of the player's start")
+    objects += gameplay_actors.scene_objects(ROOT, layout.ground, player_start, len(layout.spawns), ammo_spots,
+                                             first_wave)
     return {"kind": "scene", "name": "Gameplay", "settings": {
         "physics": {"gravity": [0, -9.81, 0], "ignore": [[gameplay_actors.gameplay_weapons.PICKUP_LAYER, 11]]},
         "navigation": {"agentRadius": 0.5, "agentHeight": 2.0, "agentMaxClimb": 0.45, "agentMaxSlope": 40,

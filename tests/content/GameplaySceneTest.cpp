@@ -335,13 +335,18 @@ TEST_F(GameplayScene, ArmedAlliesFollowThePlayerAndFightTheWave) {
   ASSERT_GE(allies.size(), 2u);
   ASSERT_LE(allies.size(), 4u);
   EXPECT_EQ(world_.FindObjectsOfType<NPCAttack>().size(), allies.size()) << "every ally carries a gunner";
-  Run(20);
-  int attacks = 0;
-  for (NpcBrain* ally : allies) {
-    attacks += ally->attacksStarted;
+  // The first wave comes from the far side of the view, so it takes a while to come within range.
+  auto attacks = [&] {
+    int started = 0;
+    for (NpcBrain* ally : allies)
+      started += ally->attacksStarted;
+    return started;
+  };
+  for (float t = 0; t < 60 && attacks() == 0; t += kDt)
+    world_.Step(kDt);
+  for (NpcBrain* ally : allies)
     EXPECT_FALSE(ally->GetComponent<NpcDamage>()->dead()) << ally->object().name();
-  }
-  EXPECT_GT(attacks, 0) << "no ally shot at anything in 20 s of the first wave";
+  EXPECT_GT(attacks(), 0) << "no ally shot at anything in a minute of the first wave";
 }
 
 }  // namespace
