@@ -99,7 +99,7 @@ bool AttackerMarkers::Place(const Vec3& at, Mark& mark) const {
   // To a side or behind: the side to turn to, lower down the further round it stands.
   mark.edge = heading > 0 ? Edge::Right : Edge::Left;
   const float round = std::clamp((std::abs(heading) - halfView) / (180.0f - halfView), 0.0f, 1.0f);
-  mark.position = Vec2{heading > 0 ? halfW : -halfW, -round * halfH};
+  mark.position = Vec2{heading > 0 ? halfW : -halfW, -round * std::min(behindDrop, halfH)};
   return true;
 }
 
@@ -139,11 +139,13 @@ void AttackerMarkers::Describe(Describer<AttackerMarkers>& d) {
   d.Field("arrowWidth", &AttackerMarkers::arrowWidth);
   d.Field("outline", &AttackerMarkers::outline);
   d.Field("viewShare", &AttackerMarkers::viewShare);
+  d.Field("behindDrop", &AttackerMarkers::behindDrop);
   d.Validate([](const AttackerMarkers& m, LoadContext& ctx) {
     if (m.lastLevel < 1) ctx.Error("lastLevel must be 1 or more");
     if (!(m.arrowLength > 0) || !(m.arrowWidth > 0))
       ctx.Error("arrowLength and arrowWidth must be more than 0");
-    if (m.edgeMargin < 0 || m.outline < 0) ctx.Error("edgeMargin and outline must be 0 or more");
+    if (m.edgeMargin < 0 || m.outline < 0 || m.behindDrop < 0)
+      ctx.Error("edgeMargin, outline and behindDrop must be 0 or more");
     if (!(m.viewShare > 0 && m.viewShare <= 1)) ctx.Error("viewShare must be more than 0 and at most 1");
   });
 }

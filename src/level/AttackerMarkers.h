@@ -40,6 +40,9 @@ class AttackerMarkers : public Component {
   float arrowWidth = 28;             // pixels across its base, > 0
   float outline = 2;                 // pixels the dark half stands out round the light half, >= 0
   float viewShare = 0.92f;           // share of the view (each axis) counted as seen, 0..1
+  // Pixels below the middle a side arrow stands for an attacker right behind, >= 0; kept small so the
+  // arrows stay clear of the weapon readout in the bottom corner.
+  float behindDrop = 100;
 
   // The attackers marked this frame, one entry per marker shown.
   const std::vector<Mark>& marks() const { return marks_; }

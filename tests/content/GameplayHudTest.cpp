@@ -316,7 +316,7 @@ TEST_P(EdgeMarker, AnAttackerOutOfViewGetsAnArrowOnItsSide) {
   const Vec2 p = shown->anchoredPosition;
   EXPECT_GT(std::abs(p.x), 400) << "at the edge";
   EXPECT_EQ(p.x > 0, place.edge == AttackerMarkers::Edge::Right);
-  EXPECT_EQ(p.y < -120, place.low) << "y " << p.y;
+  EXPECT_EQ(p.y < -50, place.low) << "y " << p.y;
 
   // Turned to face it, the arrow goes.
   game.weapons->PlayerCameraComponent->Look(place.heading, 0);
