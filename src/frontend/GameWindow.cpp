@@ -206,7 +206,8 @@ int GameWindow::Run(World& world, FrameDriver* driver, std::ostream& out, std::o
   bool pointerDown = false;
   Vec2 pointer{Canvas::kReferenceWidth * 0.5f, Canvas::kReferenceHeight * 0.5f};
   bool running = true;
-  // Each scene the player reaches is named on `out` (a scripted run prints only its own lines).
+  // The scene of the last frame drawn. Each scene the player reaches is named on `out` (a scripted
+  // run prints only its own lines).
   const Scene* shownScene = &world.activeScene();
   while (running) {
     const Clock::time_point frameStart = Clock::now();
@@ -343,11 +344,18 @@ int GameWindow::Run(World& world, FrameDriver* driver, std::ostream& out, std::o
     }
     world.Step(dt);
     if (driver) driver->AfterFrame(std::chrono::duration<double, std::milli>(Clock::now() - now).count());
-    if (const Scene& scene = world.activeScene(); !driver && &scene != shownScene) {
+    // A scene that arrived at the end of this frame has not started yet, so whatever its Start hides
+    // (the level's pause, end and help panels) would be drawn for a frame, and left on screen while
+    // that first long frame runs. The last picture (the full loading bar) stays up instead.
+    bool sceneArrived = false;
+    if (const Scene& scene = world.activeScene(); &scene != shownScene) {
       shownScene = &scene;
-      out << fmt::format("wildfront: scene '{}' (build index {}) at {:.2f} s\n", scene.name(),
-                         scene.buildIndex(), world.time().time);
-      out.flush();
+      sceneArrived = true;
+      if (!driver) {
+        out << fmt::format("wildfront: scene '{}' (build index {}) at {:.2f} s\n", scene.name(),
+                           scene.buildIndex(), world.time().time);
+        out.flush();
+      }
     }
     if (app.quitRequested()) {
       if (driver) return driver->End({});
@@ -364,6 +372,8 @@ int GameWindow::Run(World& world, FrameDriver* driver, std::ostream& out, std::o
         input.SetPointer(pointer, pointerDown);
       }
     }
+
+    if (sceneArrived) continue;
 
     // 4. Render.
     std::optional<UiPointer> cursor;

@@ -145,6 +145,33 @@ TEST_F(GameWindowTest, TextIsDrawnWithARealFontInsideItsRect) {
   EXPECT_NEAR(left - 640, 940 - right, 6);
 }
 
+// A scene loaded during a frame arrives at that frame's end, before its components have started:
+// drawn then, it would show what its Start hides (a loading screen, a level's pause and end panels).
+// The fixture switches scenes at 0.2 s of game time, when the screenshot is due; the new scene's game
+// manager hides a red cover over a green backdrop as it starts. The picture must be of the started
+// scene.
+TEST(GameWindowProgram, ASceneIsFirstDrawnAfterItsComponentsHaveStarted) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("wf_frontend_switch_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path script = dir / "switch.json";
+  const std::filesystem::path png = dir / "switched.png";
+  std::ofstream(script) << R"({"scene": "scenes/SwitchFrom.json", "until": 5, "steps": []})";
+  const ProgramRun run =
+      Execute("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 " +
+              kBinary + " --assets " + kFixture + " --script " + script.string() + " --screenshot " +
+              png.string() + " --after 0.2");
+  wf::test::Screenshot shot;
+  const bool shown = shot.Load(png.string());
+  std::filesystem::remove_all(dir);
+  if (!shown) WF_SKIP_WITHOUT_WINDOW("no offscreen GL window:\n" << run.output);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  const auto [r, g, b] = shot.At(shot.width / 2, shot.height / 2);
+  EXPECT_TRUE(g > 150 && r < 80 && b < 80)
+      << "the backdrop, not the cover its start hides: " << r << ", " << g << ", " << b << "\n"
+      << run.output;
+}
+
 TEST(GameWindowProgram, WithoutADisplayItSaysSoInOneLineAndTheBotPlays) {
   const std::string prefs =
       (std::filesystem::temp_directory_path() / ("wf_frontend_nodisplay_" + std::to_string(getpid()) + ".db"))
