@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstddef>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,25 @@ struct Screenshot {
     }
     rgba.assign(data, data + static_cast<size_t>(width) * height * 4);
     stbi_image_free(data);
+    return true;
+  }
+  // Reads raw 8-bit RGB rows, top row first (ImageMagick's `import ... rgb:FILE`, about twice as quick
+  // to take as a PNG); false (and left empty) unless the file holds exactly `w` x `h` pixels.
+  bool LoadRgb(const std::string& path, int w, int h) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    width = height = 0;
+    rgba.clear();
+    if (w <= 0 || h <= 0 || rgb.size() != static_cast<size_t>(w) * h * 3) return false;
+    width = w;
+    height = h;
+    rgba.resize(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i) {
+      rgba[i * 4] = rgb[i * 3];
+      rgba[i * 4 + 1] = rgb[i * 3 + 1];
+      rgba[i * 4 + 2] = rgb[i * 3 + 2];
+      rgba[i * 4 + 3] = 255;
+    }
     return true;
   }
   // The RGB of window pixel (x, y), top-left origin.
