@@ -5,15 +5,20 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_set>
+#include <variant>
 
 #include "combat/PlayerWeapons.h"
 #include "creatures/AIHealthManager.h"
 #include "creatures/AnimalAI.h"
 #include "creatures/GorillaAI.h"
 #include "level/LevelManager.h"
+#include "platform/app/ProcessMemory.h"
+#include "platform/core/EventList.h"
 #include "platform/core/JsonCodec.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/TypeRegistry.h"
@@ -28,6 +33,8 @@
 #include "platform/physics/Physics.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/UiSystem.h"
 
 namespace wf {
 
@@ -78,6 +85,79 @@ struct Body {
   bool late = false;
 };
 
+// Counts the bodies of `list` into `into`, as the summary reports them.
+void CountBodies(const std::vector<Body>& list, BotBodies& into) {
+  for (const Body& b : list) {
+    into.died += 1;
+    if (b.late) into.lateRemovals += 1;
+    if (b.removedAt >= 0) {
+      into.removed += 1;
+      const double delay = b.removedAt - b.diedAt;
+      if (into.removalDelayMin < 0 || delay < into.removalDelayMin) into.removalDelayMin = delay;
+      into.removalDelayMax = std::max(into.removalDelayMax, delay);
+    } else if (!b.removable) {
+      into.kept += 1;
+    } else if (!b.late) {
+      into.waiting += 1;
+    }
+  }
+}
+
+// Frame times in a fixed histogram of logarithmic bins, so a run of any length keeps the same few
+// kilobytes: the mean and the worst are exact, the 99th percentile is its bin's upper edge.
+class FrameTimes {
+ public:
+  void Add(double ms) {
+    ++count_;
+    sum_ += ms;
+    max_ = std::max(max_, ms);
+    ++bins_[BinOf(ms)];
+  }
+  int64_t count() const { return count_; }
+  double mean() const { return count_ > 0 ? sum_ / static_cast<double>(count_) : 0; }
+  double max() const { return max_; }
+  // The nearest-rank 99th percentile.
+  double P99() const {
+    if (count_ == 0) return 0;
+    const auto rank =
+        std::clamp<int64_t>(static_cast<int64_t>(std::ceil(0.99 * static_cast<double>(count_))), 1, count_);
+    int64_t seen = 0;
+    for (size_t i = 0; i < bins_.size(); ++i) {
+      seen += bins_[i];
+      if (seen >= rank) return std::min(UpperEdge(i), max_);
+    }
+    return max_;
+  }
+
+ private:
+  static constexpr double kLowestMs = 1e-3;   // bin 0 holds everything up to its upper edge
+  static constexpr int kBinsPerDecade = 120;  // neighbouring edges 2% apart
+  static constexpr int kDecades = 8;          // up to 100 s a frame; slower ones share the last bin
+  static size_t BinOf(double ms) {
+    if (!(ms > kLowestMs)) return 0;
+    const double bin = std::log10(ms / kLowestMs) * kBinsPerDecade;
+    return std::min(static_cast<size_t>(bin), static_cast<size_t>(kBinsPerDecade * kDecades - 1));
+  }
+  static double UpperEdge(size_t bin) {
+    return kLowestMs * std::pow(10.0, static_cast<double>(bin + 1) / kBinsPerDecade);
+  }
+  std::array<int64_t, kBinsPerDecade * kDecades> bins_{};
+  int64_t count_ = 0;
+  double sum_ = 0;
+  double max_ = 0;
+};
+
+// A button whose click loads the scene of build index `index`.
+bool LoadsScene(const Button& button, int index) {
+  for (const EventList::Binding& b : button.onClick.bindings())
+    if (b.operation && b.operation->name == "LoadScene" && std::holds_alternative<int>(b.arg) &&
+        std::get<int>(b.arg) == index)
+      return true;
+  return false;
+}
+
+constexpr double kMemorySampleEvery = 3600;  // game seconds
+
 }  // namespace
 
 struct BotPlayer::Impl {
@@ -87,9 +167,15 @@ struct BotPlayer::Impl {
   std::vector<Body> bodies;
   size_t firstOpenBody = 0;  // bodies before it are removed or late: nothing left to watch
   BotSummary summary;
-  std::vector<double> frameMs;
+  FrameTimes frameTimes;
+  double nextMemorySample = kMemorySampleEvery;
   bool coinsRead = false;
+  // The game under way: from its LevelManager's coming up to its scene's going.
+  bool inGame = false;
   bool wasDead = false;
+  bool wasWon = false;
+  bool restartClicked = false;
+  BotBodies pastBodies;  // the bodies of the games that ended, counted
   Ref<LevelManager> levelManager;
   double nextLevelSearch = 0;
 
@@ -141,6 +227,7 @@ struct BotPlayer::Impl {
   // with the game time of the frame just run: hits and delayed destroys happen inside a frame, and time
   // does not move between frames.
   void Track(bool countDeaths) {
+    if (inGame && !levelManager) EndGame();
     const double now = world.time().time;
     for (const Tracked& t : tracked)
       if (!t.receiver && t.body >= 0 && bodies[t.body].removedAt < 0) bodies[t.body].removedAt = now;
@@ -227,8 +314,58 @@ struct BotPlayer::Impl {
   }
 
   void ReadLevel() {
-    if (LevelManager* level = FindLevelManager())
-      summary.levelsReached = std::max(summary.levelsReached, level->currentLevel);
+    LevelManager* level = FindLevelManager();
+    if (!level) return;
+    if (!inGame) {
+      inGame = true;
+      summary.games.played += 1;
+    }
+    summary.levelsReached = std::max(summary.levelsReached, level->currentLevel);
+    if (level->playerWon && !wasWon) {
+      wasWon = true;
+      summary.games.won += 1;
+    }
+  }
+
+  // The level's scene went (a restart, or the menu): what its bodies came to is final, and nothing of it
+  // is watched any more. Bodies the unload took are not removals, so they are counted before the next
+  // Track would stamp them.
+  void EndGame() {
+    inGame = false;
+    CountBodies(bodies, pastBodies);
+    bodies.clear();
+    firstOpenBody = 0;
+    tracked.clear();
+    wasDead = wasWon = restartClicked = false;
+    nextLevelSearch = nextWeaponsSearch = 0;
+    weapons = {};
+    fetching = {};
+    unreachable.clear();
+    lastReserve = -1;
+    slotStates.clear();
+    lastSlot = -1;
+    throwHoldLeft = 0;
+    stuckFor = sidestepFor = 0;
+  }
+
+  // Once the game ended, the end panel's button that loads this level again, clicked where it is drawn.
+  void ClickRestart() {
+    if (!settings.restart || !inGame || restartClicked || !(wasDead || wasWon)) return;
+    const int level = world.activeScene().buildIndex();
+    if (level < 0) return;  // a scene outside the build list cannot be loaded again by index
+    UiSystem& ui = world.GetSystem<UiSystem>();
+    for (Button* button : world.FindObjectsOfType<Button>())
+      if (button->enabled() && button->interactable && LoadsScene(*button, level)) {
+        restartClicked = ui.Click(ui.WorldRect(*button).center()) == button;
+        return;
+      }
+  }
+
+  void SampleMemory() {
+    if (world.time().time < nextMemorySample) return;
+    nextMemorySample += kMemorySampleEvery;
+    const ProcessMemory memory = ReadProcessMemory();
+    summary.memoryByHour.push_back({world.time().time, memory.residentKb, memory.peakResidentKb});
   }
 
   int Coins() { return world.GetSystem<Preferences>().GetInt(settings.coinsKey); }
@@ -614,11 +751,12 @@ std::unique_ptr<ScenarioPlayer> MakeBotPlayer(World& world) {
 void BotPlayer::BeforeStep() {
   impl_->Track(true);
   impl_->Drive();
+  impl_->ClickRestart();
 }
 
 void BotPlayer::AfterStep(double frameMs) {
   Impl& im = *impl_;
-  if (frameMs >= 0) im.frameMs.push_back(frameMs);
+  if (frameMs >= 0) im.frameTimes.Add(frameMs);
   im.Track(true);
   im.ReadLevel();
   // The first frame runs the scene's Starts, which may give a fresh store its starting coins: the
@@ -638,40 +776,24 @@ void BotPlayer::AfterStep(double frameMs) {
   if (!im.wasDead)
     if (PlayerAvatar* avatar = im.world.FindObjectOfType<PlayerAvatar>(); avatar && avatar->dead) {
       im.wasDead = true;
+      im.summary.games.died += 1;
+      if (!im.summary.playerDied) im.summary.playerDeathTime = im.world.time().time;
       im.summary.playerDied = true;
-      im.summary.playerDeathTime = im.world.time().time;
     }
+  im.SampleMemory();
 }
 
 BotSummary BotPlayer::Summary() const {
   BotSummary s = impl_->summary;
-  std::vector<double> ms = impl_->frameMs;
-  s.frames = static_cast<int64_t>(ms.size());
-  if (!ms.empty()) {
-    double total = 0;
-    for (double v : ms)
-      total += v;
-    s.frameMsMean = total / static_cast<double>(ms.size());
-    std::sort(ms.begin(), ms.end());
-    // The nearest-rank 99th percentile.
-    size_t rank = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(ms.size())));
-    s.frameMsP99 = ms[std::clamp<size_t>(rank, 1, ms.size()) - 1];
-    s.frameMsMax = ms.back();
-  }
-  for (const Body& b : impl_->bodies) {
-    s.bodies.died += 1;
-    if (b.late) s.bodies.lateRemovals += 1;
-    if (b.removedAt >= 0) {
-      s.bodies.removed += 1;
-      const double delay = b.removedAt - b.diedAt;
-      if (s.bodies.removalDelayMin < 0 || delay < s.bodies.removalDelayMin) s.bodies.removalDelayMin = delay;
-      s.bodies.removalDelayMax = std::max(s.bodies.removalDelayMax, delay);
-    } else if (!b.removable) {
-      s.bodies.kept += 1;
-    } else if (!b.late) {
-      s.bodies.waiting += 1;
-    }
-  }
+  const FrameTimes& times = impl_->frameTimes;
+  s.frames = times.count();
+  s.frameMsMean = times.mean();
+  s.frameMsP99 = times.P99();
+  s.frameMsMax = times.max();
+  s.bodies = impl_->pastBodies;
+  CountBodies(impl_->bodies, s.bodies);
+  const ProcessMemory memory = ReadProcessMemory();
+  s.memoryAtEnd = {impl_->world.time().time, memory.residentKb, memory.peakResidentKb};
   return s;
 }
 
@@ -680,6 +802,12 @@ BotSummary BotPlayer::Summary() const {
 namespace {
 double Rounded(double v, double scale) {
   return std::round(v * scale) / scale;
+}
+
+Json MemoryJson(const BotMemorySample& sample) {
+  return Json{{"gameTime", Rounded(sample.gameTime, 1e3)},
+              {"rssKb", sample.residentKb},
+              {"peakRssKb", sample.peakResidentKb}};
 }
 
 Json WeaponsJson(const std::map<std::string, BotWeaponUse>& weapons) {
@@ -707,6 +835,9 @@ std::string BotSummary::ToJson() const {
                            {"bounds", g.bounds},
                            {"grabs", g.grabs},
                            {"throws", g.throws}});
+  Json memoryByHourList = Json::array();
+  for (const BotMemorySample& sample : memoryByHour)
+    memoryByHourList.push_back(MemoryJson(sample));
   Json j{{"levelsReached", levelsReached},
          {"kills", kills},
          {"killsTotal", this->kills},
@@ -715,6 +846,7 @@ std::string BotSummary::ToJson() const {
          {"coinsEarned", coinsEarned()},
          {"playerDied", playerDied},
          {"playerDeathTime", playerDied ? Json(Rounded(playerDeathTime, 1e3)) : Json(nullptr)},
+         {"games", Json{{"played", games.played}, {"won", games.won}, {"died", games.died}}},
          {"shots", shots},
          {"refills", refills},
          {"creaturesPeak", creaturesPeak},
@@ -732,7 +864,8 @@ std::string BotSummary::ToJson() const {
                {"removalDelay", bodies.removed > 0 ? Json{{"min", Rounded(bodies.removalDelayMin, 1e4)},
                                                           {"max", Rounded(bodies.removalDelayMax, 1e4)}}
                                                    : Json(nullptr)}}},
-         {"gorillas", gorillaList}};
+         {"gorillas", gorillaList},
+         {"memory", Json{{"byHour", memoryByHourList}, {"end", MemoryJson(memoryAtEnd)}}}};
   return j.dump();
 }
 
@@ -746,6 +879,7 @@ std::string BotSummary::ToText() const {
   out += fmt::format("coins earned: {} ({} -> {})\n", coinsEarned(), coinsAtStart, coinsAtEnd);
   out += playerDied ? fmt::format("the player died at {:.1f} s\n", playerDeathTime)
                     : std::string("the player survived\n");
+  out += fmt::format("games: {} played, {} won, {} lost\n", games.played, games.won, games.died);
   out += fmt::format(
       "frame cost: {:.3f} ms mean, {:.3f} ms at the 99th percentile, {:.3f} ms worst ({} frames)\n",
       frameMsMean, frameMsP99, frameMsMax, frames);
@@ -757,6 +891,9 @@ std::string BotSummary::ToText() const {
   if (bodies.removed > 0)
     out += fmt::format(" {:.2f} to {:.2f} s after death", bodies.removalDelayMin, bodies.removalDelayMax);
   out += fmt::format(", {} kept, {} waiting, {} late\n", bodies.kept, bodies.waiting, bodies.lateRemovals);
+  for (const BotMemorySample& m : memoryByHour)
+    out += fmt::format("memory at {:.0f} s: {} kB resident, {} kB at most\n", m.gameTime, m.residentKb,
+                       m.peakResidentKb);
   for (const BotGorilla& g : gorillas)
     out += fmt::format("{}{}: {} leaps, {} landings, {} bounds, {} grabs, {} throws\n", g.name,
                        g.boss ? " (boss)" : "", g.leaps, g.landings, g.bounds, g.grabs, g.throws);

@@ -11,6 +11,11 @@
 // what happened: creatures that died (by template), the player's death, the highest level reached, the
 // coin balance, refills, the frame cost, and when each dead body left the scene: a creature whose
 // AIHealthManager.removeBodyOnDie is true at its death should be gone `bodyRemovalDelay` seconds later.
+// With `restart` it plays on after a death or a win: it clicks the end panel's button that loads the
+// level again (GameManager.LoadScene, as a player would), so a long run keeps fighting; the summary
+// counts the games and samples the process's memory at every hour of game time. What it keeps stays
+// bounded however long it runs: frame times go into a fixed histogram, and a game's bodies and
+// creatures are folded into counts when the game ends.
 //
 // Creatures are the components behind the kit's CreatureDamageReceiver seam. One is alive while its
 // AIHealthManager.isAlive is true (its death is the frame that turns false, the frame of the fatal hit,
@@ -52,6 +57,8 @@ struct BotSettings {
   std::string coinsKey = "TotalCoins";
   // game seconds from a creature's death to its body's removal, > 0
   float bodyRemovalDelay = AIHealthManager::kBodyRemovalDelay;
+  // After a death or a win, click the end panel's button that plays the level again.
+  bool restart = false;
 };
 
 // What became of the creatures that died during the run. A body is removable when its
@@ -88,27 +95,46 @@ struct BotWeaponUse {
   int drops = 0;     // times it was let go of
 };
 
+// The games of a run: one begins each time a level (its LevelManager) comes up.
+struct BotGames {
+  int played = 0;  // begun, the one under way included
+  int won = 0;     // LevelManager.playerWon
+  int died = 0;    // the player's death
+};
+
+// The process's memory at a moment of the run (kB; -1 where the OS does not say).
+struct BotMemorySample {
+  double gameTime = 0;  // game seconds
+  int64_t residentKb = -1;
+  int64_t peakResidentKb = -1;
+};
+
 struct BotSummary {
   int levelsReached = 0;                       // highest level of the level loop seen
   std::map<std::string, int> killsByTemplate;  // creatures that went from alive to dead, by root name
   int kills = 0;
   int coinsAtStart = 0;  // the balance after the first frame (a fresh store's starting coins included)
   int coinsAtEnd = 0;
-  bool playerDied = false;
-  double playerDeathTime = -1;  // game seconds, -1 while alive
-  int shots = 0;                // frames the bot held fire
-  int refills = 0;              // frames the held weapon's reserve grew (an ammunition box taken)
-  int creaturesPeak = 0;        // most living creatures seen at once
+  bool playerDied = false;      // in any game
+  double playerDeathTime = -1;  // game seconds of the first death, -1 while alive
+  BotGames games;
+  int shots = 0;          // frames the bot held fire
+  int refills = 0;        // frames the held weapon's reserve grew (an ammunition box taken)
+  int creaturesPeak = 0;  // most living creatures seen at once
   std::map<std::string, BotWeaponUse> weapons;  // by weapon, when the player has an inventory
   int64_t frames = 0;                           // frames measured
   double frameMsMean = 0;                       // wall milliseconds of World::Step
-  double frameMsP99 = 0;
+  double frameMsP99 = 0;  // the upper edge of the histogram bin that holds it (within 2%), at most the max
   double frameMsMax = 0;
+  std::vector<BotMemorySample> memoryByHour;  // after each whole hour of game time
+  BotMemorySample memoryAtEnd;                // when the summary was made
   BotBodies bodies;
   std::vector<BotGorilla> gorillas;  // in the order they came out
 
   int coinsEarned() const { return coinsAtEnd - coinsAtStart; }
-  // One JSON object (no line break): every key above plus "coinsEarned"; "weapons" maps each weapon to
+  // One JSON object (no line break): every key above plus "coinsEarned"; "games" holds played, won and
+  // died; "memory" holds "byHour" (a list of {"gameTime", "rssKb", "peakRssKb"}) and "end" (one such
+  // object); "weapons" maps each weapon to
   // its shots, switches, throws, pickups and drops; "bodies" holds died, removed, kept, waiting,
   // lateRemovals and "removalDelay": {"min", "max"} (null when none was removed); "gorillas" is a list
   // of {"name", "boss", "leaps", "landings", "bounds", "grabs", "throws"}.

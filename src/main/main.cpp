@@ -7,8 +7,9 @@
 //   wildfront bench --render [--frames N] [--scene NAME] [--assets DIR]
 //                                                  time the renderer on offscreen frames
 //   wildfront sim SCENARIO.json [--log] [--hash]   run a scenario headless (docs/scenarios.md)
-//   wildfront sim --bot [SCENE|SCENARIO] [--mode N] [--until SECONDS]
-//                                                  the bot plays (default: Gameplay, 60 s)
+//   wildfront sim --bot [SCENE|SCENARIO] [--mode N] [--until SECONDS] [--restart]
+//                                                  the bot plays (default: Gameplay, 60 s); with
+//                                                  --restart it plays again after a death or a win
 //   wildfront check FILE...                        validate scene, template, asset and scenario files
 // Exit codes: 0 success, 1 a failed expectation or an invalid file, 2 bad input (a scenario, a scene,
 // the preference store or the command line).
@@ -112,6 +113,10 @@ static int RunCommand(int argc, char** argv) {
   sim->add_option("SCENARIO", scenario, "Scenario file (JSON); with --bot also a scene name or file");
   sim->add_flag("--log", log, "Also print every debug-log line");
   sim->add_flag("--bot", bot, "The player is played by the bot; the summary reports its run");
+  bool restart = false;
+  sim->add_flag("--restart", restart,
+                "The bot (--bot, or a scenario's) plays again after a death or a win, through the end "
+                "panel's button: a soak");
   bool hash = false;
   sim->add_flag("--hash", hash,
                 "The summary gains the run's fingerprint: a hash of every transform after every frame and "
@@ -182,6 +187,12 @@ static int RunCommand(int argc, char** argv) {
     options.bot = bot;
     options.hash = hash;
     options.makeBot = wf::MakeBotPlayer;
+    if (restart)
+      options.makeBot = [](wf::World& world) -> std::unique_ptr<wf::ScenarioPlayer> {
+        wf::BotSettings settings;
+        settings.restart = true;
+        return std::make_unique<wf::BotPlayer>(world, settings);
+      };
     if (modeOption->count()) options.mode = mode;
     if (untilOption->count()) options.until = until;
     return wf::RunSimCommand(scenario.empty() ? "" : CommandLinePath(scenario), options, std::cout,

@@ -22,6 +22,7 @@
 
 #include "bot/BotDemo.h"
 #include "platform/core/JsonCodec.h"
+#include "platform/core/World.h"
 #include "platform/sim/ScenarioRunner.h"
 
 namespace wf {
@@ -40,9 +41,9 @@ struct BotRun {
   std::map<std::string, Json> reads;
 };
 
-// Runs with the program's bot, as `wildfront sim` does.
+// Runs with the program's bot, as `wildfront sim` does, unless the options bring a bot of their own.
 ScenarioOptions WithBot(ScenarioOptions options = {}) {
-  options.makeBot = MakeBotPlayer;
+  if (!options.makeBot) options.makeBot = MakeBotPlayer;
   return options;
 }
 
@@ -170,6 +171,55 @@ TEST(BotPlayer, PlaysTheGameplayLevelOnHardThroughSeveralLevelsAndEveryBodyGoesA
   EXPECT_EQ(bot["coinsEarned"].get<int>(), RewardOf(bot["kills"], rewards)) << bot.dump();
   EXPECT_EQ(bot["coinsAtEnd"], run.reads["prefs.TotalCoins"]);
   EXPECT_EQ(bot["coinsEarned"], run.reads["LevelManager.reward"]);
+}
+
+// The soak's loop on the bundled level (`wildfront sim --bot --restart`): the player dies on Hard, the bot
+// clicks the game-over panel's button, the level loads again through the game manager and a new game
+// is fought. The first game is ended early: its player's life is set to nothing, which kills it in its
+// next frame as a fatal bite would.
+TEST(BotPlayer, AfterADeathItRestartsTheLevelThroughTheEndPanelAndFightsANewGame) {
+  ScenarioOptions options;
+  options.makeBot = [](World& world) -> std::unique_ptr<ScenarioPlayer> {
+    BotSettings settings;
+    settings.restart = true;
+    return std::make_unique<BotPlayer>(world, settings);
+  };
+  BotRun run = RunArena(R"({"scene": "Gameplay", "seed": 3, "until": 150, "bot": true,
+      "prefs": {"Mode": 2, "Game Type": 0},
+      "steps": [{"at": 30, "set": "Player:PlayerAvatar.lifePoints", "value": 0},
+                {"at": 150, "read": ["prefs.TotalCoins", "LevelManager.currentLevel", "LevelManager.reward",
+                                     "Player:PlayerAvatar.lifePoints"]}]})",
+                        options);
+  ASSERT_EQ(run.code, kScenarioPassed) << run.out;
+  const Json& bot = run.summary["bot"];
+  const Json& games = bot["games"];
+  EXPECT_EQ(games["died"], 1) << bot.dump();
+  EXPECT_EQ(games["played"], 2) << "a new game after the death: " << bot.dump();
+  EXPECT_LT(bot["playerDeathTime"].get<double>(), 150 - 10) << "the death came early enough to play on";
+  // The level at the end is the new game's: a fresh player, its own reward, a loop that began again.
+  EXPECT_GT(run.reads["Player:PlayerAvatar.lifePoints"].get<double>(), 1) << run.out;
+  EXPECT_GE(run.reads["LevelManager.currentLevel"].get<int>(), 1) << "the new game's waves came";
+  EXPECT_LT(run.reads["LevelManager.reward"].get<int>(), bot["coinsEarned"].get<int>())
+      << "the first game's rewards are not the new game's";
+  EXPECT_EQ(bot["coinsAtEnd"], run.reads["prefs.TotalCoins"]) << "coins carry over between games";
+  // Bodies the restart's unload took are not counted as removals (they would be late or early).
+  ExpectBodiesRemovedOnTime(bot["bodies"]);
+}
+
+// The frame-time record is a fixed histogram: the mean and the worst stay exact, the 99th percentile
+// within its bin.
+TEST(BotPlayer, FrameTimesKeepAnExactMeanAndWorstAndANearP99) {
+  World world;
+  BotPlayer bot(world);
+  for (int i = 1; i <= 1000; ++i)
+    bot.AfterStep(i * 0.01);  // 0.01 ms to 10 ms
+  bot.AfterStep(-1);          // not measured: not counted
+  const BotSummary s = bot.Summary();
+  EXPECT_EQ(s.frames, 1000);
+  EXPECT_NEAR(s.frameMsMean, 5.005, 1e-9);
+  EXPECT_DOUBLE_EQ(s.frameMsMax, 10.0);
+  EXPECT_GE(s.frameMsP99, 9.90);  // the 990th of 1000
+  EXPECT_LE(s.frameMsP99, 9.90 * 1.02);
 }
 
 // bot_hard_boss_fight.json: the full fight on Hard from the start, with the armed allies still about
