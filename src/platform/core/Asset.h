@@ -85,12 +85,12 @@ class AssetDatabase {
   std::vector<std::string> loading_;  // to report a template that contains itself
 };
 
-#define WF_REGISTER_ASSET_MAKER(prefix, ...)                        \
-  namespace {                                                       \
-  [[maybe_unused]] const bool WF_ASSET_MAKER_NAME(__LINE__) = [] {  \
-    ::wf::AssetDatabase::RegisterDefaultMaker(prefix, __VA_ARGS__); \
-    return true;                                                    \
-  }();                                                              \
+#define WF_REGISTER_ASSET_MAKER(prefix, ...)                          \
+  namespace {                                                         \
+  [[maybe_unused]] const bool WF_ASSET_MAKER_NAME(__COUNTER__) = [] { \
+    ::wf::AssetDatabase::RegisterDefaultMaker(prefix, __VA_ARGS__);   \
+    return true;                                                      \
+  }();                                                                \
   }
 #define WF_ASSET_MAKER_NAME_INNER(line) wfAssetMaker##line
 #define WF_ASSET_MAKER_NAME(line) WF_ASSET_MAKER_NAME_INNER(line)

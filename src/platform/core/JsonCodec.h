@@ -151,7 +151,7 @@ struct Codec<Color> {
 // NOLINTBEGIN(bugprone-macro-parentheses)
 #define WF_REGISTER_CODEC(Type)                                                                              \
   namespace {                                                                                                \
-  [[maybe_unused]] const bool WF_CONCAT(wfRegisteredCodec, __LINE__) = [] {                                  \
+  [[maybe_unused]] const bool WF_CONCAT(wfRegisteredCodec, __COUNTER__) = [] {                               \
     ::wf::detail::RegisterCustomCodec(std::type_index(typeid(Type)),                                         \
                                       {[](const ::wf::Json& j, void* value, ::wf::LoadContext& ctx) {        \
                                          return ::wf::Codec<Type>::Read(j, *static_cast<Type*>(value), ctx); \

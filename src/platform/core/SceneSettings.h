@@ -31,20 +31,20 @@ using SceneBuildStep = std::function<void(World& world, Scene& scene)>;
 void RegisterSceneBuildStep(std::string name, SceneBuildStep step);
 const std::vector<std::pair<std::string, SceneBuildStep>>& SceneBuildSteps();
 
-#define WF_REGISTER_SCENE_SETTINGS(section, ...)                     \
-  namespace {                                                        \
-  [[maybe_unused]] const bool WF_CONCAT(wfSettings, __LINE__) = [] { \
-    ::wf::RegisterSceneSettings(section, __VA_ARGS__);               \
-    return true;                                                     \
-  }();                                                               \
+#define WF_REGISTER_SCENE_SETTINGS(section, ...)                        \
+  namespace {                                                           \
+  [[maybe_unused]] const bool WF_CONCAT(wfSettings, __COUNTER__) = [] { \
+    ::wf::RegisterSceneSettings(section, __VA_ARGS__);                  \
+    return true;                                                        \
+  }();                                                                  \
   }
 
-#define WF_REGISTER_SCENE_BUILD_STEP(name, ...)                       \
-  namespace {                                                         \
-  [[maybe_unused]] const bool WF_CONCAT(wfBuildStep, __LINE__) = [] { \
-    ::wf::RegisterSceneBuildStep(name, __VA_ARGS__);                  \
-    return true;                                                      \
-  }();                                                                \
+#define WF_REGISTER_SCENE_BUILD_STEP(name, ...)                          \
+  namespace {                                                            \
+  [[maybe_unused]] const bool WF_CONCAT(wfBuildStep, __COUNTER__) = [] { \
+    ::wf::RegisterSceneBuildStep(name, __VA_ARGS__);                     \
+    return true;                                                         \
+  }();                                                                   \
   }
 
 }  // namespace wf

@@ -459,15 +459,17 @@ bool RegisterType(const char* name) {
 }
 }  // namespace detail
 
+// Registrations are named with __COUNTER__, not __LINE__: the fuzz build compiles several sources as one,
+// where two of them may register on the same line.
 #define WF_CONCAT_INNER(a, b) a##b
 #define WF_CONCAT(a, b) WF_CONCAT_INNER(a, b)
 
 // Registers a component (or asset, or struct) type and its description. Base: the described base
 // class whose fields it inherits (Component for most), or void.
-#define WF_REGISTER_TYPE(Type, Base)                                                               \
-  namespace {                                                                                      \
-  [[maybe_unused]] const bool WF_CONCAT(wfRegistered,                                              \
-                                        __LINE__) = ::wf::detail::RegisterType<Type, Base>(#Type); \
+#define WF_REGISTER_TYPE(Type, Base)                                                                  \
+  namespace {                                                                                         \
+  [[maybe_unused]] const bool WF_CONCAT(wfRegistered,                                                 \
+                                        __COUNTER__) = ::wf::detail::RegisterType<Type, Base>(#Type); \
   }
 #define WF_REGISTER_COMPONENT(Type, Base) WF_REGISTER_TYPE(Type, Base)
 #define WF_REGISTER_STRUCT(Type) WF_REGISTER_TYPE(Type, void)
@@ -475,7 +477,7 @@ bool RegisterType(const char* name) {
 // Registers an enum's names: WF_REGISTER_ENUM(States, {{"Idle", 0}, {"Attacking", 1}})
 #define WF_REGISTER_ENUM(Type, ...)                                                                       \
   namespace {                                                                                             \
-  [[maybe_unused]] const bool WF_CONCAT(wfRegisteredEnum, __LINE__) = [] {                                \
+  [[maybe_unused]] const bool WF_CONCAT(wfRegisteredEnum, __COUNTER__) = [] {                             \
     ::wf::TypeRegistry::Get().AddEnum(std::type_index(typeid(Type)), ::wf::EnumInfo{#Type, __VA_ARGS__}); \
     return true;                                                                                          \
   }();                                                                                                    \
