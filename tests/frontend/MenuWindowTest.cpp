@@ -2,7 +2,8 @@
 // clicks (xdotool) at the places the bundled scenes lay their buttons out, scaled and letterboxed as
 // the window does: the consent screen, the start-up card, the main menu, a rewarded video watched to
 // its end, the shop (the assault rifle bought), the mode choice and back, Hard, the interstitial on the
-// way into the level closed with its button, the loading bar and the level. One run, looked at by the
+// way into the level closed with its button, the loading bar, the level, and through the pause panel
+// back to the menu for a second video. One run, looked at by the
 // tests below: screenshots (ImageMagick's import of the window) against the scenes' own colours and
 // rects, the program's stdout (--log) and the preference store it leaves.
 //
@@ -95,6 +96,13 @@ Rect LeftEnd(const Rect& button) {
   return {button.x, button.y, std::min(button.width * 0.25f, 40.0f), button.height};
 }
 
+int Occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
 // What the run saw. `failure` says where it could not go on (empty: it reached the level).
 struct Played {
   std::string failure;
@@ -103,6 +111,7 @@ struct Played {
   std::vector<test::Screenshot> loading;  // every picture taken while the level loaded
   std::map<std::string, int> store;       // the preference store after the run
   int coinsAfterReward = -1, coinsAfterPurchase = -1;
+  int coinsBeforeSecondVideo = -1, coinsAfterSecondVideo = -1;  // back in the menu from the level
   bool noWindow = false;
 };
 
@@ -277,6 +286,43 @@ Played Play() {
     return finish("the level's HUD never showed");
   std::this_thread::sleep_for(std::chrono::seconds(2));
   played.shots["level later"] = screenshot();
+
+  // Back to the menu through the pause panel (Esc, then its MAIN MENU button), past the interstitial
+  // when one is ready, and a second video there: the menu loaded again pays each reward once.
+  test::RunShell(env + "xdotool windowfocus --sync " + id + " key Escape");
+  const std::string kPauseMenu = "HUD/Pause Panel/Menu Button";
+  if (!waitForShot("paused", shows(LeftEnd(Level().RectOf(kPauseMenu)), Level().ColorOf(kPauseMenu))))
+    return finish("Esc did not bring up the pause panel");
+  clickOn(Level(), kPauseMenu);
+  const auto count = [&](const std::string& text) { return Occurrences(out(), text); };
+  test::WaitUntil(
+      [&] {
+        if (count("scene 'MainMenu'") >= 2) return true;
+        const test::Screenshot shot = screenshot();
+        if (shot.rgba.empty() ||
+            CountIn(shot, LeftEnd(AdOverlay::CloseButtonRect()), AdOverlay::kCloseButton).share() < 0.9)
+          return false;
+        click(AdOverlay::CloseButtonRect().center());
+        return false;
+      },
+      kPatience);
+  if (count("scene 'MainMenu'") < 2) return finish("the pause panel's MAIN MENU never led to the menu");
+  const std::string kAdButton = "Menu/Home/Coins For An Ad";
+  if (!waitForShot("menu again", shows(LeftEnd(Menu().RectOf(kAdButton)), Menu().ColorOf(kAdButton))))
+    return finish("the menu did not show again");
+  // Its ads have loaded again by the time the menu has been up two seconds.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  played.coinsBeforeSecondVideo = readCoins();
+  clickOn(Menu(), kAdButton);
+  if (!waitForShot("rewarded again", shows(AdOverlay::CardRect(), AdOverlay::kRewardedCard)))
+    return finish("the second rewarded video's card never showed");
+  if (!test::WaitUntil([&] { return count("RewardedVideoAdEndedEvent") >= 2; }, kPatience))
+    return finish("the second rewarded video never ended");
+  click(AdOverlay::CloseButtonRect().center());
+  if (!test::WaitUntil([&] { return count("RewardedVideoAdClosedEvent") >= 2; }, kPatience))
+    return finish("the second rewarded video's card did not close");
+  settle();
+  played.coinsAfterSecondVideo = readCoins();
   return finish("");
 }
 
@@ -308,7 +354,7 @@ void ClicksTakeTheFirstLaunchThroughEveryScreenIntoTheLevel() {
   EXPECT_EQ(played_.store["Mode"], 2) << "Hard";
 }
 
-void TheWatchedVideoPaysWhatItsButtonPromisesOnce() {
+void EachWatchedVideoPaysWhatItsButtonPromisesOnce() {
   // The button's caption is the promise the player reads ("WATCH AN AD: +50 COINS").
   const std::string caption =
       Menu().FieldOf("Menu/Home/Coins For An Ad/Label", "Text", "text").get<std::string>();
@@ -321,14 +367,10 @@ void TheWatchedVideoPaysWhatItsButtonPromisesOnce() {
           .get<int>();
   EXPECT_EQ(played_.coinsAfterReward, PreferenceManager::kStartingCoins + promised) << Log();
   EXPECT_EQ(played_.coinsAfterPurchase, played_.coinsAfterReward - price);
-  auto count = [&](const std::string& text) {
-    int n = 0;
-    for (size_t at = played_.log.find(text); at != std::string::npos; at = played_.log.find(text, at + 1))
-      ++n;
-    return n;
-  };
-  EXPECT_EQ(count("Reward Ad\n"), 1) << Log();
-  EXPECT_EQ(count("RewardedVideoAdRewardedEvent"), 1) << Log();
+  // The menu loaded a second time (from the level) still pays one video once.
+  EXPECT_EQ(played_.coinsAfterSecondVideo, played_.coinsBeforeSecondVideo + promised) << Log();
+  EXPECT_EQ(Occurrences(played_.log, "Reward Ad\n"), 2) << Log();
+  EXPECT_EQ(Occurrences(played_.log, "RewardedVideoAdRewardedEvent"), 2) << Log();
 }
 
 void TheConsentAndMenuScreenshotsShowTheScenesButtonsWhereTheyAreLaidOut() {
@@ -390,6 +432,7 @@ void TheAdCardsShowTheirColoursAndTheInterstitialsCloseButtonComesLater() {
       {"rewarded", AdOverlay::kRewardedCard, true},  // a video can be skipped at once
       {"interstitial", AdOverlay::kInterstitialCard, false},
       {"interstitial closable", AdOverlay::kInterstitialCard, true},
+      {"rewarded again", AdOverlay::kRewardedCard, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shot);
@@ -446,7 +489,7 @@ TEST(MenuWindow, AFirstLaunchPlayedWithRealClicksGoesFromConsentToTheLevelAsTheS
   const std::pair<const char*, void (*)()> checks[] = {
       {"ClicksTakeTheFirstLaunchThroughEveryScreenIntoTheLevel",
        &ClicksTakeTheFirstLaunchThroughEveryScreenIntoTheLevel},
-      {"TheWatchedVideoPaysWhatItsButtonPromisesOnce", &TheWatchedVideoPaysWhatItsButtonPromisesOnce},
+      {"EachWatchedVideoPaysWhatItsButtonPromisesOnce", &EachWatchedVideoPaysWhatItsButtonPromisesOnce},
       {"TheConsentAndMenuScreenshotsShowTheScenesButtonsWhereTheyAreLaidOut",
        &TheConsentAndMenuScreenshotsShowTheScenesButtonsWhereTheyAreLaidOut},
       {"TheShopShowsTheRiflesPriceUntilItIsBought", &TheShopShowsTheRiflesPriceUntilItIsBought},
