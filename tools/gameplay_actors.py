@@ -553,9 +553,11 @@ def hud():
         text("Ammo Count", "", 16, [1, 0], [1, 0], [-20, 74], [300, 22], "MiddleRight", color=KEY_COLOR),
         text("Grenade Count", "", 14, [1, 0], [1, 0], [-20, 124], [300, 20], "MiddleRight",
              color=[0.85, 0.85, 0.8, 0.9]),
+        # A prompt for F, not a button to click: while an interactable button shows, the window frees the
+        # cursor and the mouse stops looking.
         {"name": "Pickup Button", "components": [rect([1, 0.5], [1, 0.5], [-40, -20], [150, 44]),
                                                  {"type": "Image", "color": [0.2, 0.45, 0.25, 0.9]},
-                                                 {"type": "Button"}],
+                                                 {"type": "Button", "interactable": False}],
          "children": [text("Caption", "PICK UP  [F]", 17, [0.5, 0.5], [0.5, 0.5], [0, 0], [150, 44])]},
         panel("Pause Panel", "PAUSED", "The wild waits for you.",
               [controls_list(), button("Resume Button", "RESUME", [-220, -172], resume),

@@ -428,5 +428,71 @@ TEST(GameplayPlayedByHand, KeysAndTheMouseMoveLookAndShootAnAnimal) {
   EXPECT_NE(log.find("the window closed at"), std::string::npos);
 }
 
+// The pick-up button shows while an item is in reach; the mouse must go on looking around, not turn
+// into a cursor for a button that is only a prompt.
+TEST(GameplayPlayedByHand, TheMouseStillLooksWhileThePickUpButtonShows) {
+  const fs::path dir = fs::temp_directory_path() / ("wf_gameplay_pickup_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  Json steps = Json::array({
+      {{"at", 0}, {"set", "LevelManager.enabled"}, {"value", false}},
+      {{"at", 0}, {"set", "all:NpcBrain.object.active"}, {"value", false}},
+      // An ammunition box just ahead at eye height, under the use ray.
+      {{"at", 0.5},
+       {"spawn", "templates/kit/ammo_box.json"},
+       {"relativeTo", "Player"},
+       {"position", {0, 1.4, 1.2}}},
+  });
+  const double until = 600;
+  for (int i = 3; i <= static_cast<int>(until * 4); ++i)
+    steps.push_back(
+        {{"at", i * 0.25},
+         {"read", {"MainCamera:Camera.transform.eulerAngles", "HUD/Pickup Button:Image.object.active"}}});
+  const fs::path script = dir / "pickup.json";
+  std::ofstream(script) << Json{{"scene", "Gameplay"}, {"until", until}, {"steps", steps}}.dump();
+  const fs::path displayFile = dir / "display";
+  Background xvfb(kXvfb + "sh -c 'echo \"$DISPLAY $XAUTHORITY\" > " + displayFile.string() +
+                  "; exec sleep 900'");
+  std::string display, xauthority;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::istringstream in(ReadText(displayFile));
+        return static_cast<bool>(in >> display >> xauthority);
+      },
+      60))
+      << "xvfb-run did not start";
+  const std::string env = "env DISPLAY=" + display + " XAUTHORITY=" + xauthority + " ";
+  const fs::path outFile = dir / "out.txt";
+  Background game("exec " + env + kEnv + kBinary + " --script " + script.string() + " > " + outFile.string() +
+                  " 2>&1");
+  auto output = [&] { return ScriptOutput::Parse(ReadText(outFile)); };
+  int code = -1;
+  const std::string window =
+      Execute("timeout 120 " + env + "xdotool search --sync --name '^Wildfront$'", &code);
+  if (code != 0) {
+    game.Stop();
+    WF_SKIP_WITHOUT_WINDOW("no window appeared under Xvfb:\n" << window << ReadText(outFile));
+  }
+  const std::string id = window.substr(0, window.find('\n'));
+  auto xdotool = [&](const std::string& args) { Execute(env + "xdotool " + args); };
+  ASSERT_TRUE(WaitFor([&] { return output().Last("HUD/Pickup Button:Image.object.active") == true; }, 240))
+      << "the box in reach shows the button\n"
+      << ReadText(outFile);
+  xdotool("windowfocus --sync " + id);
+  xdotool("mousemove --window " + id + " 480 270");
+  const double from = output().LastTime();
+  ASSERT_TRUE(WaitFor([&] { return output().LastTime() >= from + 1; }, 240));
+  const ScriptOutput before = output();
+  xdotool("mousemove_relative -- 100 0");
+  ASSERT_TRUE(WaitFor([&] { return output().LastTime() >= from + 2; }, 240));
+  const ScriptOutput turned = output();
+  game.Stop();
+  const std::string log = ReadText(outFile);
+  fs::remove_all(dir);
+  const Vec3 view0 = ToVec3(before.Last("MainCamera:Camera.transform.eulerAngles"));
+  const Vec3 view1 = ToVec3(turned.Last("MainCamera:Camera.transform.eulerAngles"));
+  EXPECT_NEAR(std::remainder(view1.y - view0.y, 360.0f), 15.0f, 1.0f) << "100 pixels of mouse turn the view\n"
+                                                                      << log;
+}
+
 }  // namespace
 }  // namespace wf
