@@ -77,7 +77,8 @@ def hint():
 
 
 WEAPON_HUD_FIELDS = {"clipText": "Guide/Clip Number", "reserveText": "Guide/Reserve Number",
-                     "statusText": "Guide/Ammo Status", "lowClipShare": 0.25, "warningColor": WARNING}
+                     "statusText": "Guide/Ammo Status", "statusPanel": "Guide/Ammo Warning",
+                     "lowClipShare": 0.25, "warningColor": WARNING}
 
 
 def canvas():
@@ -86,7 +87,10 @@ def canvas():
         label("Clip Number", "", 20, [1, 0], [1, 0.5], [NUMBER_RIGHT, CLIP_MIDDLE], [80, 24], "MiddleRight", LIGHT),
         label("Reserve Number", "", 15, [1, 0], [1, 0.5], [NUMBER_RIGHT, RESERVE_MIDDLE], [80, 20], "MiddleRight",
               [0.85, 0.85, 0.8, 0.95]),
-        # Under the crosshair, where the eyes are when the clip runs out.
+        # Under the crosshair, where the eyes are when the clip runs out, on a dark strip so the red reads
+        # on any ground; WeaponHud shows the strip only with a warning.
+        {"name": "Ammo Warning", "active": False,
+         "components": [rect([0.5, 0.5], [0.5, 0.5], [0, -52], [150, 26]), image([0, 0, 0, 0.5])]},
         label("Ammo Status", "", 18, [0.5, 0.5], [0.5, 0.5], [0, -52], [260, 24], "MiddleCenter", WARNING),
         edge_markers(),
         hint(),

@@ -73,6 +73,8 @@ void WeaponHud::LateUpdate() {
     reserve->color = gun && held->reserveAmmo <= 0 ? warningColor : reserveColor_;
   }
   if (Text* statusLabel = statusText.Get()) statusLabel->text = TextOf(status_);
+  if (SceneObject* panel = statusPanel.Get())
+    if (panel->activeSelf() != (status_ != Status::None)) panel->SetActive(status_ != Status::None);
 
   if (Text* grenade = grenadeText.Get()) {
     WeaponItem* chosen = weapons->WeaponInSlot(weapons->grenadeWeapon);
@@ -89,6 +91,7 @@ void WeaponHud::Describe(Describer<WeaponHud>& d) {
   d.Field("clipText", &WeaponHud::clipText);
   d.Field("reserveText", &WeaponHud::reserveText);
   d.Field("statusText", &WeaponHud::statusText);
+  d.Field("statusPanel", &WeaponHud::statusPanel);
   d.Field("lowClipShare", &WeaponHud::lowClipShare);
   d.Field("warningColor", &WeaponHud::warningColor);
   d.Validate([](const WeaponHud& h, LoadContext& ctx) {

@@ -20,13 +20,14 @@ class PlayerWeapons;
 
 class WeaponHud : public Component {
  public:
-  Ref<Text> weaponNameText;    // the held weapon's name (its model's name); empty hands show nothing
-  Ref<Text> ammoText;          // clip / reserve; blank for weapons without ammunition
-  Ref<Text> grenadeText;       // the chosen grenade type and its count
-  Ref<Text> clipText;          // cartridges in the clip, beside the clip bar; blank without a gun
-  Ref<Text> reserveText;       // spare cartridges, beside the reserve bar; blank without a gun
-  Ref<Text> statusText;        // the reload or low-ammunition warning; blank when all is well
-  float lowClipShare = 0.25f;  // share of the clip at or under which it warns, 0..1
+  Ref<Text> weaponNameText;      // the held weapon's name (its model's name); empty hands show nothing
+  Ref<Text> ammoText;            // clip / reserve; blank for weapons without ammunition
+  Ref<Text> grenadeText;         // the chosen grenade type and its count
+  Ref<Text> clipText;            // cartridges in the clip, beside the clip bar; blank without a gun
+  Ref<Text> reserveText;         // spare cartridges, beside the reserve bar; blank without a gun
+  Ref<Text> statusText;          // the reload or low-ammunition warning; blank when all is well
+  Ref<SceneObject> statusPanel;  // shown only while there is a warning (its dark backing); may be absent
+  float lowClipShare = 0.25f;    // share of the clip at or under which it warns, 0..1
   Color warningColor{1.0f, 0.22f, 0.16f, 1};  // the numbers' colour while they warn
 
   // The state statusText shows, for the HUD's readers.

@@ -224,6 +224,8 @@ TEST_P(AmmoWarning, TheHudWarnsAsTheRiflesAmmunitionStands) {
   rifle->reserveAmmo = c.reserve;
   game.Run(0.1f);
   EXPECT_EQ(hud->statusText->text, c.status);
+  ASSERT_TRUE(hud->statusPanel);
+  EXPECT_EQ(hud->statusPanel->activeInHierarchy(), !c.status.empty()) << "the warning's backing";
   EXPECT_EQ(hud->clipText->color == hud->warningColor, c.clipRed);
   EXPECT_EQ(hud->reserveText->color == hud->warningColor, c.reserveRed);
 }
