@@ -175,6 +175,9 @@ struct BotPlayer::Impl {
   bool wasDead = false;
   bool wasWon = false;
   bool restartClicked = false;
+  double gameStartedAt = 0;   // game time the level came up
+  double nextPausePress = 0;  // unscaled seconds before which the pause key is not pressed again
+  bool pauseHeldLastFrame = false;
   BotBodies pastBodies;  // the bodies of the games that ended, counted
   Ref<LevelManager> levelManager;
   double nextLevelSearch = 0;
@@ -318,6 +321,8 @@ struct BotPlayer::Impl {
     if (!level) return;
     if (!inGame) {
       inGame = true;
+      gameStartedAt = world.time().time;
+      nextPausePress = 0;
       summary.games.played += 1;
     }
     summary.levelsReached = std::max(summary.levelsReached, level->currentLevel);
@@ -349,16 +354,33 @@ struct BotPlayer::Impl {
   }
 
   // Once the game ended, the end panel's button that loads this level again, clicked where it is drawn.
+  // A game past `restartAfter` is paused with the pause key (pressed for one frame, again each second
+  // until the panel is up), and its pause panel's restart button is clicked like the end panels'.
   void ClickRestart() {
-    if (!settings.restart || !inGame || restartClicked || !(wasDead || wasWon)) return;
-    const int level = world.activeScene().buildIndex();
-    if (level < 0) return;  // a scene outside the build list cannot be loaded again by index
-    UiSystem& ui = world.GetSystem<UiSystem>();
-    for (Button* button : world.FindObjectsOfType<Button>())
-      if (button->enabled() && button->interactable && LoadsScene(*button, level)) {
-        restartClicked = ui.Click(ui.WorldRect(*button).center()) == button;
-        return;
+    if (!settings.restart) return;
+    bool pause = false;
+    const bool overTime =
+        settings.restartAfter > 0 && world.time().time - gameStartedAt > settings.restartAfter;
+    if (inGame && !restartClicked && (wasDead || wasWon || overTime)) {
+      const int level = world.activeScene().buildIndex();
+      if (level < 0) return;  // a scene outside the build list cannot be loaded again by index
+      UiSystem& ui = world.GetSystem<UiSystem>();
+      bool shown = false;
+      for (Button* button : world.FindObjectsOfType<Button>())
+        if (button->enabled() && button->interactable && LoadsScene(*button, level)) {
+          shown = true;
+          restartClicked = ui.Click(ui.WorldRect(*button).center()) == button;
+          if (restartClicked && !wasDead && !wasWon) summary.games.cutShort += 1;
+          break;
+        }
+      const double now = world.time().unscaledTime;  // game time stands still once paused
+      if (!shown && overTime && !wasDead && !wasWon && !pauseHeldLastFrame && now >= nextPausePress) {
+        pause = true;
+        nextPausePress = now + 1.0;
       }
+    }
+    world.GetSystem<InputSystem>().SetScriptedValue("pause", pause ? 1.0f : 0.0f);
+    pauseHeldLastFrame = pause;
   }
 
   void SampleMemory() {
@@ -838,6 +860,8 @@ std::string BotSummary::ToJson() const {
   Json memoryByHourList = Json::array();
   for (const BotMemorySample& sample : memoryByHour)
     memoryByHourList.push_back(MemoryJson(sample));
+  const Json gamesJson{
+      {"played", games.played}, {"won", games.won}, {"died", games.died}, {"cutShort", games.cutShort}};
   Json j{{"levelsReached", levelsReached},
          {"kills", kills},
          {"killsTotal", this->kills},
@@ -846,7 +870,7 @@ std::string BotSummary::ToJson() const {
          {"coinsEarned", coinsEarned()},
          {"playerDied", playerDied},
          {"playerDeathTime", playerDied ? Json(Rounded(playerDeathTime, 1e3)) : Json(nullptr)},
-         {"games", Json{{"played", games.played}, {"won", games.won}, {"died", games.died}}},
+         {"games", gamesJson},
          {"shots", shots},
          {"refills", refills},
          {"creaturesPeak", creaturesPeak},
@@ -879,7 +903,8 @@ std::string BotSummary::ToText() const {
   out += fmt::format("coins earned: {} ({} -> {})\n", coinsEarned(), coinsAtStart, coinsAtEnd);
   out += playerDied ? fmt::format("the player died at {:.1f} s\n", playerDeathTime)
                     : std::string("the player survived\n");
-  out += fmt::format("games: {} played, {} won, {} lost\n", games.played, games.won, games.died);
+  out += fmt::format("games: {} played, {} won, {} lost, {} cut short\n", games.played, games.won, games.died,
+                     games.cutShort);
   out += fmt::format(
       "frame cost: {:.3f} ms mean, {:.3f} ms at the 99th percentile, {:.3f} ms worst ({} frames)\n",
       frameMsMean, frameMsP99, frameMsMax, frames);

@@ -12,7 +12,9 @@
 // coin balance, refills, the frame cost, and when each dead body left the scene: a creature whose
 // AIHealthManager.removeBodyOnDie is true at its death should be gone `bodyRemovalDelay` seconds later.
 // With `restart` it plays on after a death or a win: it clicks the end panel's button that loads the
-// level again (GameManager.LoadScene, as a player would), so a long run keeps fighting; the summary
+// level again (GameManager.LoadScene, as a player would), so a long run keeps fighting; a game still
+// going after `restartAfter` seconds is restarted the same way from the pause panel (the pause key,
+// then RESTART), so the soak loads the level often even when the bot neither dies nor wins; the summary
 // counts the games and samples the process's memory at every hour of game time. What it keeps stays
 // bounded however long it runs: frame times go into a fixed histogram, and a game's bodies and
 // creatures are folded into counts when the game ends.
@@ -59,6 +61,8 @@ struct BotSettings {
   float bodyRemovalDelay = AIHealthManager::kBodyRemovalDelay;
   // After a death or a win, click the end panel's button that plays the level again.
   bool restart = false;
+  // game seconds a game may last before, with `restart`, the bot pauses and restarts it; 0: no limit
+  float restartAfter = 1200;
 };
 
 // What became of the creatures that died during the run. A body is removable when its
@@ -97,9 +101,10 @@ struct BotWeaponUse {
 
 // The games of a run: one begins each time a level (its LevelManager) comes up.
 struct BotGames {
-  int played = 0;  // begun, the one under way included
-  int won = 0;     // LevelManager.playerWon
-  int died = 0;    // the player's death
+  int played = 0;    // begun, the one under way included
+  int won = 0;       // LevelManager.playerWon
+  int died = 0;      // the player's death
+  int cutShort = 0;  // restarted from the pause panel after `restartAfter`
 };
 
 // The process's memory at a moment of the run (kB; -1 where the OS does not say).
@@ -133,11 +138,10 @@ struct BotSummary {
 
   int coinsEarned() const { return coinsAtEnd - coinsAtStart; }
   // One JSON object (no line break): every key above plus "coinsEarned"; "games" holds played, won and
-  // died; "memory" holds "byHour" (a list of {"gameTime", "rssKb", "peakRssKb"}) and "end" (one such
-  // object); "weapons" maps each weapon to
-  // its shots, switches, throws, pickups and drops; "bodies" holds died, removed, kept, waiting,
-  // lateRemovals and "removalDelay": {"min", "max"} (null when none was removed); "gorillas" is a list
-  // of {"name", "boss", "leaps", "landings", "bounds", "grabs", "throws"}.
+  // died and cutShort; "memory" holds "byHour" (a list of {"gameTime", "rssKb", "peakRssKb"}) and "end" (one
+  // such object); "weapons" maps each weapon to its shots, switches, throws, pickups and drops; "bodies"
+  // holds died, removed, kept, waiting, lateRemovals and "removalDelay": {"min", "max"} (null when none was
+  // removed); "gorillas" is a list of {"name", "boss", "leaps", "landings", "bounds", "grabs", "throws"}.
   std::string ToJson() const;
   // Readable lines for a person, each ending in a line break.
   std::string ToText() const;

@@ -173,37 +173,53 @@ TEST(BotPlayer, PlaysTheGameplayLevelOnHardThroughSeveralLevelsAndEveryBodyGoesA
   EXPECT_EQ(bot["coinsEarned"], run.reads["LevelManager.reward"]);
 }
 
-// The soak's loop on the bundled level (`wildfront sim --bot --restart`): the player dies on Hard, the bot
-// clicks the game-over panel's button, the level loads again through the game manager and a new game
-// is fought. The first game is ended early: its player's life is set to nothing, which kills it in its
-// next frame as a fatal bite would.
-TEST(BotPlayer, AfterADeathItRestartsTheLevelThroughTheEndPanelAndFightsANewGame) {
-  ScenarioOptions options;
-  options.makeBot = [](World& world) -> std::unique_ptr<ScenarioPlayer> {
-    BotSettings settings;
-    settings.restart = true;
-    return std::make_unique<BotPlayer>(world, settings);
+// The soak's loop on the bundled level (`wildfront sim --bot --restart`), through the game's own panels:
+// after a death the bot clicks the game-over panel's button; a game past its time limit it pauses and
+// restarts from the pause panel. Either way the level loads again through the game manager and a new
+// game is fought. The death is brought early: the player's life is set to nothing, which kills it in
+// its next frame as a fatal bite would.
+TEST(BotPlayer, RestartsTheLevelThroughItsPanelsAndFightsANewGame) {
+  struct Case {
+    const char* name;
+    float restartAfter;  // BotSettings::restartAfter
+    const char* steps;   // before the reads at the end
+    int died, cutShort;
   };
-  BotRun run = RunArena(R"({"scene": "Gameplay", "seed": 3, "until": 150, "bot": true,
-      "prefs": {"Mode": 2, "Game Type": 0},
-      "steps": [{"at": 30, "set": "Player:PlayerAvatar.lifePoints", "value": 0},
-                {"at": 150, "read": ["prefs.TotalCoins", "LevelManager.currentLevel", "LevelManager.reward",
-                                     "Player:PlayerAvatar.lifePoints"]}]})",
-                        options);
-  ASSERT_EQ(run.code, kScenarioPassed) << run.out;
-  const Json& bot = run.summary["bot"];
-  const Json& games = bot["games"];
-  EXPECT_EQ(games["died"], 1) << bot.dump();
-  EXPECT_EQ(games["played"], 2) << "a new game after the death: " << bot.dump();
-  EXPECT_LT(bot["playerDeathTime"].get<double>(), 150 - 10) << "the death came early enough to play on";
-  // The level at the end is the new game's: a fresh player, its own reward, a loop that began again.
-  EXPECT_GT(run.reads["Player:PlayerAvatar.lifePoints"].get<double>(), 1) << run.out;
-  EXPECT_GE(run.reads["LevelManager.currentLevel"].get<int>(), 1) << "the new game's waves came";
-  EXPECT_LT(run.reads["LevelManager.reward"].get<int>(), bot["coinsEarned"].get<int>())
-      << "the first game's rewards are not the new game's";
-  EXPECT_EQ(bot["coinsAtEnd"], run.reads["prefs.TotalCoins"]) << "coins carry over between games";
-  // Bodies the restart's unload took are not counted as removals (they would be late or early).
-  ExpectBodiesRemovedOnTime(bot["bodies"]);
+  const Case cases[] = {
+      {"after a death", 0, R"({"at": 30, "set": "Player:PlayerAvatar.lifePoints", "value": 0},)", 1, 0},
+      {"after the game's time limit", 60, "", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScenarioOptions options;
+    const float restartAfter = c.restartAfter;
+    options.makeBot = [restartAfter](World& world) -> std::unique_ptr<ScenarioPlayer> {
+      BotSettings settings;
+      settings.restart = true;
+      settings.restartAfter = restartAfter;
+      return std::make_unique<BotPlayer>(world, settings);
+    };
+    BotRun run = RunArena(std::string(R"({"scene": "Gameplay", "seed": 3, "until": 100, "bot": true,
+        "prefs": {"Mode": 2, "Game Type": 0}, "steps": [)") +
+                              c.steps +
+                              R"({"at": 100, "read": ["prefs.TotalCoins", "LevelManager.currentLevel",
+                                   "LevelManager.reward", "Player:PlayerAvatar.lifePoints"]}]})",
+                          options);
+    ASSERT_EQ(run.code, kScenarioPassed) << run.out;
+    const Json& bot = run.summary["bot"];
+    const Json& games = bot["games"];
+    EXPECT_EQ(games["died"], c.died) << bot.dump();
+    EXPECT_EQ(games["cutShort"], c.cutShort) << bot.dump();
+    EXPECT_EQ(games["played"], 2) << "a new game after the first: " << bot.dump();
+    // The level at the end is the new game's: a fresh player, its own reward, a loop that began again.
+    EXPECT_GT(run.reads["Player:PlayerAvatar.lifePoints"].get<double>(), 1) << run.out;
+    EXPECT_GE(run.reads["LevelManager.currentLevel"].get<int>(), 1) << "the new game's waves came";
+    EXPECT_LT(run.reads["LevelManager.reward"].get<int>(), bot["coinsEarned"].get<int>())
+        << "the first game's rewards are not the new game's";
+    EXPECT_EQ(bot["coinsAtEnd"], run.reads["prefs.TotalCoins"]) << "coins carry over between games";
+    // Bodies the restart's unload took are not counted as removals (they would be late or early).
+    ExpectBodiesRemovedOnTime(bot["bodies"]);
+  }
 }
 
 // The frame-time record is a fixed histogram: the mean and the worst stay exact, the 99th percentile
