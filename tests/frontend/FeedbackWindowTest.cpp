@@ -1,0 +1,407 @@
+// What a new player sees of the level's feedback in a real X window (Xvfb) of the real program on the
+// bundled Gameplay scene, played with real X input (xdotool keys, mouse motion and clicks) and checked
+// on pictures of the window taken as a player would see it (ImageMagick's import): the wave banner at
+// the start and gone after, the arrows at the screen's edge for attackers out of view, the hit marker
+// on a shot that hits, the ammunition numbers after a burst, the weapon lowered through a reload, and
+// the damage marker on the side a bite came from. Positions and colours come from the scene file;
+// the script's reads say where the camera and the creatures were. Skips only when no GL window can be
+// opened at all (in CI that fails instead).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/JsonCodec.h"
+#include "platform/core/Math.h"
+#include "support/SceneUi.h"
+#include "support/Screenshot.h"
+#include "support/Windows.h"
+#include "support/XSession.h"
+
+namespace wf {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBinary = WF_BINARY_DIR "/src/main/wildfront";
+const std::string kScene = WF_SOURCE_DIR "/assets/scenes/Gameplay.json";
+// Mesa's software driver leaves a few allocations in code it unloads at exit, which a sanitizer build
+// would report as the program's leaks: leak checking is off for these runs.
+const std::string kEnv = "env -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 ";
+
+// The script's reads by path, in time order.
+struct Reads {
+  std::map<std::string, std::vector<std::pair<double, Json>>> byPath;
+
+  static Reads Parse(const std::string& text) {
+    Reads out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("{\"t\":", 0) != 0) continue;
+      const Json j = Json::parse(line, nullptr, false);
+      if (j.is_discarded()) continue;  // a line still being written
+      if (j.contains("path") && j.contains("value") && !j.contains("expect"))
+        out.byPath[j["path"].get<std::string>()].emplace_back(j["t"].get<double>(), j["value"]);
+    }
+    return out;
+  }
+  const Json& Last(const std::string& path) const {
+    static const Json kNull;
+    auto it = byPath.find(path);
+    return it == byPath.end() || it->second.empty() ? kNull : it->second.back().second;
+  }
+  double LastTime() const {
+    double t = -1;
+    for (const auto& [path, samples] : byPath)
+      if (!samples.empty()) t = std::max(t, samples.back().first);
+    return t;
+  }
+};
+
+Vec3 ToVec3(const Json& j) {
+  return {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>()};
+}
+
+// The camera the reads describe: a world point in the camera's own axes (+X right, +Y up, +Z ahead).
+Vec3 InView(const Reads& reads, const Vec3& world) {
+  const Vec3 eye = ToVec3(reads.Last("MainCamera:Camera.transform.position"));
+  const Quat rotation = FromEuler(ToVec3(reads.Last("MainCamera:Camera.transform.eulerAngles")));
+  return glm::inverse(rotation) * (world - eye);
+}
+
+// A window rect (top-left origin, pixels) of a canvas rect (bottom-left origin): the window opens at
+// the canvas's 960 x 540.
+struct Box {
+  int x0, y0, x1, y1;
+};
+Box ToWindow(const Rect& r) {
+  return {static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(540 - r.y - r.height)),
+          static_cast<int>(std::ceil(r.x + r.width)), static_cast<int>(std::ceil(540 - r.y))};
+}
+
+bool Near(const std::array<int, 3>& px, const Color& c, int tolerance) {
+  return std::abs(px[0] - static_cast<int>(c.r * 255)) <= tolerance &&
+         std::abs(px[1] - static_cast<int>(c.g * 255)) <= tolerance &&
+         std::abs(px[2] - static_cast<int>(c.b * 255)) <= tolerance;
+}
+
+// Pixels of `box` (clipped to the picture) within `tolerance` of colour `c`.
+int CountNear(const test::Screenshot& shot, Box box, const Color& c, int tolerance) {
+  int n = 0;
+  for (int y = std::max(0, box.y0); y < std::min(shot.height, box.y1); ++y)
+    for (int x = std::max(0, box.x0); x < std::min(shot.width, box.x1); ++x)
+      if (Near(shot.At(x, y), c, tolerance)) ++n;
+  return n;
+}
+
+// Pixels of `box` that differ between two pictures by more than `tolerance` in some channel.
+int CountChanged(const test::Screenshot& a, const test::Screenshot& b, Box box, int tolerance = 24) {
+  int n = 0;
+  for (int y = box.y0; y < box.y1; ++y)
+    for (int x = box.x0; x < box.x1; ++x) {
+      const auto p = a.At(x, y), q = b.At(x, y);
+      if (std::abs(p[0] - q[0]) > tolerance || std::abs(p[1] - q[1]) > tolerance ||
+          std::abs(p[2] - q[2]) > tolerance)
+        ++n;
+    }
+  return n;
+}
+
+bool IsSky(const std::array<int, 3>& px) {
+  const auto [r, g, b] = px;
+  return b > 150 && b > r + 30 && b >= g;
+}
+
+// The highest row of `box` holding a pixel that is not sky, or box.y1 when there is none.
+int TopOfNonSky(const test::Screenshot& shot, Box box) {
+  for (int y = box.y0; y < box.y1; ++y)
+    for (int x = box.x0; x < box.x1; ++x)
+      if (!IsSky(shot.At(x, y))) return y;
+  return box.y1;
+}
+
+const fs::path& Made(const fs::path& dir) {
+  fs::create_directories(dir);
+  return dir;
+}
+
+// The real program on a virtual display of its own, playing `scenario`, and what a player does there.
+class WindowPlay {
+ public:
+  WindowPlay(const std::string& name, const Json& scenario)
+      : dir_(fs::temp_directory_path() / ("wf_feedback_" + name + "_" + std::to_string(getpid()))),
+        display_(Made(dir_), 1280, 720) {
+    std::ofstream(dir_ / "script.json") << scenario.dump();
+  }
+  ~WindowPlay() {
+    game_.reset();
+    fs::remove_all(dir_);
+  }
+
+  // Starts the program and waits for its window and its first second of game time; false (with the
+  // reason in `why`) when no window appeared.
+  bool Start(std::string& why) {
+    if (!display_.ok()) {
+      why = "xvfb-run did not start";
+      return false;
+    }
+    // exec: the program itself is the process waited for.
+    game_.emplace("exec " + display_.env() + kEnv + kBinary + " --script " + (dir_ / "script.json").string() +
+                  " > " + (dir_ / "out.txt").string() + " 2>&1");
+    int code = -1;
+    const std::string window =
+        test::RunShell("timeout 120 " + display_.env() + "xdotool search --sync --name '^Wildfront$'", &code);
+    if (code != 0) {
+      why = "no window appeared under Xvfb:\n" + window + Log();
+      return false;
+    }
+    id_ = window.substr(0, window.find('\n'));
+    if (!Until([&] { return Output().LastTime() >= 1; }, 240)) {
+      why = "the script's reads did not start:\n" + Log();
+      return false;
+    }
+    // No window manager runs under Xvfb: give the window the keyboard and put the pointer inside it
+    // (SDL's relative mouse mode then turns XTest motion into look deltas).
+    X("windowfocus --sync " + id_);
+    X("mousemove --window " + id_ + " 480 270");
+    return true;
+  }
+
+  void X(const std::string& args) { test::RunShell(display_.env() + "xdotool " + args); }
+  std::string Log() const { return test::ReadFileText(dir_ / "out.txt"); }
+  Reads Output() const { return Reads::Parse(Log()); }
+
+  // Waits for `seconds` more of game time (the machine sets how fast it passes).
+  bool WaitGame(double seconds) {
+    const double from = Output().LastTime();
+    return Until([&] { return Output().LastTime() >= from + seconds; }, 240);
+  }
+  bool WaitRead(const std::string& path, const Json& value, double realSeconds = 120) {
+    return Until([&] { return Output().Last(path) == value; }, realSeconds);
+  }
+
+  // The window's picture now, as X has it; kept beside the log under `name`.png.
+  test::Screenshot Shot(const std::string& name) {
+    const std::string png = (dir_ / (name + ".png")).string();
+    test::RunShell(display_.env() + "import -window " + id_ + " png:" + png);
+    test::Screenshot shot;
+    shot.Load(png);
+    if (const char* keep = std::getenv("WF_KEEP_SHOTS"))
+      fs::copy_file(png, fs::path(keep) / (name + ".png"), fs::copy_options::overwrite_existing);
+    return shot;
+  }
+
+ private:
+  // Waits for `test`, giving up early once the program has ended (a refused step, a crash).
+  bool Until(const std::function<bool()>& test, double realSeconds) {
+    test::WaitUntil([&] { return test() || !game_ || !game_->Running(); }, realSeconds);
+    return test();
+  }
+
+  fs::path dir_;
+  test::VirtualDisplay display_;
+  std::optional<test::BackgroundCommand> game_;
+  std::string id_;
+};
+
+// The steps that keep the level's allies out of the way, then reads of `paths` ten times a second.
+// `later` adds reads from a time on, of objects the script spawns then.
+Json Script(Json steps, const std::vector<std::string>& paths, double until,
+            const std::vector<std::pair<double, std::vector<std::string>>>& later = {}) {
+  steps.push_back({{"at", 0}, {"set", "all:NpcBrain.object.active"}, {"value", false}});
+  for (int i = 5; i <= static_cast<int>(until * 10); ++i) {
+    std::vector<std::string> now = paths;
+    for (const auto& [from, more] : later)
+      if (i * 0.1 >= from) now.insert(now.end(), more.begin(), more.end());
+    steps.push_back({{"at", i * 0.1}, {"read", now}});
+  }
+  // The first-run hints stay away: they lie over the lower half of the view.
+  return Json{{"scene", "Gameplay"}, {"until", until}, {"prefs", {{"HintsShown", 7}}}, {"steps", steps}};
+}
+
+const std::vector<std::string> kCamera = {"MainCamera:Camera.transform.position",
+                                          "MainCamera:Camera.transform.eulerAngles"};
+
+std::vector<std::string> With(std::vector<std::string> paths, const std::vector<std::string>& more) {
+  paths.insert(paths.end(), more.begin(), more.end());
+  return paths;
+}
+
+TEST(FeedbackWindow, TheWaveBannerShowsAtTheStartAndArrowsPointAtAttackersBehind) {
+  const test::SceneUi scene(kScene);
+  WindowPlay play("wave", Script(Json::array(),
+                                 With(kCamera, {"Feedback/Wave Banner:Text.text",
+                                                "Feedback/Wave Banner:UiRect.object.active",
+                                                "AnimalSpawnManager.attackersOfCurrentWave."
+                                                "transform.position",
+                                                "count:AnimalAI"}),
+                                 120));
+  std::string why;
+  if (!play.Start(why)) WF_SKIP_WITHOUT_WINDOW(why);
+
+  // The banner: white letters in its rect while it shows, none once it went.
+  const Box banner = ToWindow(scene.RectOf("Feedback/Wave Banner"));
+  const Color letters = scene.ColorOf("Feedback/Wave Banner", "Text");
+  ASSERT_TRUE(play.WaitRead("Feedback/Wave Banner:UiRect.object.active", true)) << play.Log();
+  const test::Screenshot shown = play.Shot("banner_shown");
+  ASSERT_EQ(shown.width, 960);
+  EXPECT_EQ(play.Output().Last("Feedback/Wave Banner:Text.text"), "WAVE 1");
+  ASSERT_TRUE(play.WaitRead("Feedback/Wave Banner:UiRect.object.active", false)) << play.Log();
+  ASSERT_TRUE(play.WaitGame(0.3));
+  const test::Screenshot gone = play.Shot("banner_gone");
+  const int area = (banner.x1 - banner.x0) * (banner.y1 - banner.y0);
+  const int lettersShown = CountNear(shown, banner, letters, 30);
+  const int lettersGone = CountNear(gone, banner, letters, 30);
+  EXPECT_GT(lettersShown, area / 40) << "the banner's letters in x " << banner.x0 << ".." << banner.x1
+                                     << ", y " << banner.y0 << ".." << banner.y1;
+  EXPECT_LT(lettersGone, lettersShown / 10);
+
+  // Turn right by 120 degrees (0.15 degrees a pixel): the first wave, which comes from ahead, is now
+  // behind on the left, so its arrows are drawn at the left edge and none at the right.
+  play.X("mousemove_relative -- 800 0");
+  ASSERT_TRUE(play.WaitGame(1.0));
+  const test::Screenshot turned = play.Shot("edge_markers");
+  const Reads reads = play.Output();
+  const Json& attackers = reads.Last("AnimalSpawnManager.attackersOfCurrentWave.transform.position");
+  ASSERT_TRUE(attackers.is_array() && !attackers.empty()) << play.Log();
+  int left = 0, right = 0;
+  for (const Json& at : attackers) {
+    if (at.is_null()) continue;
+    const Vec3 local = InView(reads, ToVec3(at));
+    (local.x < 0 ? left : right) += 1;
+  }
+  ASSERT_GT(left, 0) << "the turn puts the first wave on the left";
+  ASSERT_EQ(right, 0) << "the turn puts the first wave on the left";
+  const Color arrow = scene.ColorOf("Guide/Edge Markers/Marker 1/Arrow 1");
+  const int leftEdge = CountNear(turned, {0, 0, 80, 540}, arrow, 40);
+  const int rightEdge = CountNear(turned, {880, 0, 960, 540}, arrow, 40);
+  EXPECT_GT(leftEdge, 60) << "an arrow at the left edge";
+  EXPECT_LT(rightEdge, 10) << "none at the right";
+}
+
+// Game seconds into the run at which the biting wolf comes, after the shots and the reload.
+constexpr double kWolfAt = 25;
+
+TEST(FeedbackWindow, AHitMarksTheCrosshairTheNumbersCountTheReloadLowersTheGunAndABiteShowsItsSide) {
+  const test::SceneUi scene(kScene);
+  // No waves; a bear that stands still 8 units ahead and cannot die of a burst.
+  const Json steps = Json::array({
+      {{"at", 0}, {"set", "LevelManager.enabled"}, {"value", false}},
+      {{"at", 0.5},
+       {"spawn", "templates/creatures/bear.json"},
+       {"relativeTo", "Player"},
+       {"position", {0, 0, 8}},
+       {"rotation", {0, 180, 0}},
+       {"name", "Target Bear"}},
+      {{"at", 0.5}, {"set", "Target Bear:AnimalAI.enabled"}, {"value", false}},
+      {{"at", 0.5}, {"set", "Target Bear:NavAgent.enabled"}, {"value", false}},
+      {{"at", 0.5}, {"set", "Target Bear:AIHealthManager.health"}, {"value", 100000}},
+      {{"at", kWolfAt},
+       {"spawn", "templates/creatures/wolf.json"},
+       {"relativeTo", "Player"},
+       {"position", {-5, 0, 0}},
+       {"rotation", {0, 90, 0}},
+       {"name", "Left Wolf"}},
+  });
+  WindowPlay play(
+      "hits", Script(steps,
+                     With(kCamera,
+                          {"Guide/Clip Number:Text.text", "Guide/Reserve Number:Text.text",
+                           "Target Bear:AIHealthManager.health", "Player:AimSights.reloadInProgress",
+                           "Feedback/Hit Marker:UiRect.object.active",
+                           "Feedback/Damage Marker:UiRect.object.active", "Player:PlayerAvatar.lastHitTime"}),
+                     120, {{kWolfAt + 0.1, {"Left Wolf:AnimalAI.transform.position"}}}));
+  std::string why;
+  if (!play.Start(why)) WF_SKIP_WITHOUT_WINDOW(why);
+
+  // Aim a little down, onto the bear's body.
+  play.X("mousemove_relative -- 0 40");
+  ASSERT_TRUE(play.WaitGame(1.0));
+  const test::Screenshot aimed = play.Shot("aimed");
+  const Reads before = play.Output();
+  ASSERT_EQ(aimed.width, 960);
+
+  // Fire: the picture is taken with the trigger held, so the marker is up for each hit.
+  play.X("mousedown 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const test::Screenshot firing = play.Shot("firing");
+  play.X("mouseup 1");
+  ASSERT_TRUE(play.WaitGame(1.0));
+  const test::Screenshot fired = play.Shot("fired");
+  const Reads after = play.Output();
+  ASSERT_LT(after.Last("Target Bear:AIHealthManager.health").get<float>(),
+            before.Last("Target Bear:AIHealthManager.health").get<float>())
+      << "the burst hits the bear\n"
+      << play.Log();
+
+  // The hit marker's four bars, where the scene puts them round the crosshair, in their colour; the
+  // crosshair's own arms lie along the axes, so only each bar's outer half is looked at.
+  const Color marker = scene.ColorOf("Feedback/Hit Marker/Top");
+  int barsLit = 0, barsLitBefore = 0, barPixels = 0;
+  for (const char* bar : {"Top", "Bottom", "Left", "Right"}) {
+    Box box = ToWindow(scene.RectOf(std::string("Feedback/Hit Marker/") + bar));
+    const bool across = box.x1 - box.x0 > box.y1 - box.y0;
+    Box outer = box;
+    (across ? outer.x0 : outer.y0) = across ? box.x1 - (box.x1 - box.x0) / 3 : box.y1 - (box.y1 - box.y0) / 3;
+    barPixels += (outer.x1 - outer.x0) * (outer.y1 - outer.y0);
+    barsLit += CountNear(firing, outer, marker, 40);
+    barsLitBefore += CountNear(aimed, outer, marker, 40);
+  }
+  EXPECT_GT(barsLit, barPixels / 2) << "the hit marker drawn while the shots hit";
+  EXPECT_LT(barsLitBefore, barPixels / 10) << "and not before";
+
+  // The clip's number changed where the scene draws it, and the picture beside it did not.
+  const std::string clipBefore = before.Last("Guide/Clip Number:Text.text").get<std::string>();
+  const std::string clipAfter = after.Last("Guide/Clip Number:Text.text").get<std::string>();
+  EXPECT_NE(clipBefore, clipAfter);
+  const Box digits = ToWindow(scene.RectOf("Guide/Clip Number"));
+  EXPECT_GT(CountChanged(aimed, fired, digits), 15) << "clip " << clipBefore << " then " << clipAfter;
+  const Box beside{digits.x0 - 100, digits.y0 - 40, digits.x1 - 100, digits.y1 - 40};
+  EXPECT_LT(CountChanged(aimed, fired, beside), 5) << "the world behind stayed still";
+
+  // Look up into the sky, so that the held weapon is the only thing in the lower right of the view
+  // (above the HUD's bars), then reload: the weapon goes down and comes back.
+  play.X("mousemove_relative -- 0 -340");
+  ASSERT_TRUE(play.WaitGame(1.0));
+  const Box gunBand{615, 200, 760, ToWindow(scene.RectOf("HUD/Ammo Count")).y0 - 4};
+  const test::Screenshot ready = play.Shot("reload_before");
+  play.X("key r");
+  ASSERT_TRUE(play.WaitRead("Player:AimSights.reloadInProgress", true)) << play.Log();
+  ASSERT_TRUE(play.WaitGame(0.7));
+  const test::Screenshot lowered = play.Shot("reload_lowered");
+  ASSERT_TRUE(play.WaitRead("Player:AimSights.reloadInProgress", false)) << play.Log();
+  ASSERT_TRUE(play.WaitGame(0.8));
+  const test::Screenshot back = play.Shot("reload_after");
+  const int topReady = TopOfNonSky(ready, gunBand), topLowered = TopOfNonSky(lowered, gunBand),
+            topBack = TopOfNonSky(back, gunBand);
+  EXPECT_LT(topReady, gunBand.y1) << "the weapon in the lower right";
+  EXPECT_GT(topLowered, topReady + 30) << "lowered through the reload";
+  EXPECT_NEAR(topBack, topReady, 4) << "and back after it";
+
+  // A wolf put on the player's left comes for a bite: the damage marker is drawn on the left of the
+  // screen's centre, not on the right.
+  ASSERT_LT(play.Output().LastTime(), kWolfAt) << "the steps above took longer than the script allows";
+  ASSERT_TRUE(play.WaitRead("Feedback/Damage Marker:UiRect.object.active", true)) << play.Log();
+  const test::Screenshot bitten = play.Shot("bitten");
+  const Reads bite = play.Output();
+  ASSERT_LT(InView(bite, ToVec3(bite.Last("Left Wolf:AnimalAI.transform.position"))).x, 0)
+      << "the wolf bit from the left";
+  const Color wedge = scene.ColorOf("Feedback/Damage Marker");
+  // The halves of the screen's middle, clear of the crosshair and the hit and kill markers.
+  const Box leftOfCentre{200, 150, 440, 390}, rightOfCentre{520, 150, 760, 390};
+  EXPECT_GT(CountNear(bitten, leftOfCentre, wedge, 40), 200) << "the wedge on the left";
+  EXPECT_LT(CountNear(bitten, rightOfCentre, wedge, 40), 10) << "none on the right";
+  EXPECT_LT(CountNear(back, leftOfCentre, wedge, 40), 10) << "and none before the bite";
+}
+
+}  // namespace
+}  // namespace wf
