@@ -647,8 +647,9 @@ def player(root_dir, position):
     return rig
 
 
-# Ammunition: the rifle's 120 starting rounds last about a minute of Hard waves. A crate at the camp is
-# never used up (it refills whatever is missing, so it stays once the reserve is full); single boxes
+# Ammunition: the rifle's 180 starting rounds see a player who stays put and fires in bursts through the
+# first two waves of Easy or Medium without a refill. A crate at the camp is never used up (it refills
+# whatever is missing, so it stays once the reserve is full); single boxes
 # out along the lanes save the walk back mid-wave, each for one weapon slot (a box for a weapon not
 # carried hands that weapon over too).
 AMMO_BOX = "templates/kit/ammo_box.json"

@@ -117,7 +117,7 @@ SHOP = [
     dict(key="assault_rifle", name="Assault Rifle", price=800, parts=rifle_parts,
          pickup=([0.08, 0.14, 0.8], 3.5, METAL),
          item=dict(damage=25, fireRate=0.1, automatic=True, spread=0.8, range=250, bodyForce=3, clipSize=30,
-                   clipAmmo=30, reserveAmmo=90, reserveAmmoMax=240, cartridgesPerReloadStep=30, reloadTime=1.8,
+                   clipAmmo=30, reserveAmmo=150, reserveAmmoMax=240, cartridgesPerReloadStep=30, reloadTime=1.8,
                    meleeDamage=37.9, fireSound="synth:shot_rifle")),
     dict(key="shotgun", name="Shotgun", price=1200, parts=shotgun_parts, pickup=([0.07, 0.12, 0.9], 3.2, WOOD),
          item=dict(damage=14, fireRate=0.9, automatic=False, raysPerShot=8, spread=4, range=60, bodyForce=1.5,

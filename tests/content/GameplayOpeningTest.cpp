@@ -1,12 +1,16 @@
 // The first minutes of the bundled Gameplay level as a newcomer plays them, run for real frames from
 // the scene as the menu starts it: a player who stands still where the level puts them sees the first
-// attacker on screen before anything bites.
+// attacker on screen before anything bites, and firing short bursts from where it stands it still has
+// cartridges when the third wave comes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "combat/PlayerWeapons.h"
 #include "creatures/AIHealthManager.h"
 #include "level/AnimalSpawnManager.h"
 #include "level/LevelManager.h"
@@ -14,8 +18,10 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
+#include "platform/input/InputSystem.h"
 #include "platform/kit/PlayerAvatar.h"
 #include "platform/kit/PlayerInput.h"
+#include "platform/kit/WeaponItem.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/prefs/Preferences.h"
@@ -68,6 +74,82 @@ bool OnScreen(const SceneObject& target) {
   return true;
 }
 
+// A player who stays where the level starts them, turns to the nearest living attacker of the wave and
+// fires short bursts at it, reloading an empty clip: how a newcomer plays, through the kit's scripted
+// input (look, fire, reload), one frame at a time.
+class BurstFiringPlayer {
+ public:
+  explicit BurstFiringPlayer(World& world)
+      : world_(world),
+        input_(world.GetSystem<InputSystem>()),
+        spawner_(*world.FindObjectOfType<AnimalSpawnManager>()),
+        weapons_(*world.FindObjectOfType<PlayerWeapons>()) {}
+
+  static constexpr float kTurnSpeed = 240;               // degrees per second
+  static constexpr float kAimTolerance = 2.5;            // degrees off the target under which it fires
+  static constexpr float kBurst = 0.25f, kPause = 0.6f;  // seconds of fire, seconds between bursts
+
+  void BeforeStep(float dt) {
+    float lookX = 0, lookY = 0;
+    bool fire = false, reload = false;
+    const Camera* camera = Camera::main();
+    SceneObject* target = Nearest();
+    WeaponItem* held = weapons_.WeaponInSlot(weapons_.currentWeapon);
+    if (camera && target) {
+      const Transform& eye = camera->transform();
+      const Collider* body = target->GetComponentInChildren<Collider>();
+      const Vec3 to = (body ? body->bounds().center : target->transform().position()) - eye.position();
+      const Vec3 forward = eye.Forward();
+      const float yawError = std::remainder(Bearing(to) - Bearing(forward), 360.0f);
+      const float pitchError = Elevation(to) - Elevation(forward);
+      const float step = kTurnSpeed * dt;
+      lookX = std::clamp(yawError, -step, step);
+      lookY = std::clamp(pitchError, -step, step);
+      const bool aimed = std::abs(yawError) < kAimTolerance && std::abs(pitchError) < kAimTolerance;
+      burstClock_ += dt;
+      if (burstClock_ >= kBurst + kPause) burstClock_ = 0;
+      fire = aimed && glm::length(to) < 70 && burstClock_ < kBurst;
+    }
+    if (held && !held->isGrenade && held->clipAmmo == 0 && held->reserveAmmo > 0) reload = true;
+    input_.SetScriptedValue("lookX", lookX);
+    input_.SetScriptedValue("lookY", lookY);
+    input_.SetScriptedValue("fire", fire ? 1.0f : 0.0f);
+    input_.SetScriptedValue("reload", reload ? 1.0f : 0.0f);
+    if (fire) firing = true;
+  }
+
+  // Cartridges of the held gun, in the clip and spare; -1 while no gun is in hand (empty hands at the
+  // start, a switch).
+  int Cartridges() const {
+    const WeaponItem* held = weapons_.WeaponInSlot(weapons_.currentWeapon);
+    if (!held || held->isMelee || held->isGrenade) return -1;
+    return held->clipAmmo + held->reserveAmmo;
+  }
+  bool firing = false;  // it fired at least once
+
+ private:
+  static float Bearing(const Vec3& v) { return glm::degrees(std::atan2(v.x, v.z)); }
+  static float Elevation(const Vec3& v) { return glm::degrees(std::atan2(v.y, std::hypot(v.x, v.z))); }
+  SceneObject* Nearest() const {
+    SceneObject* best = nullptr;
+    float bestDistance = 1e9f;
+    const Vec3 at = weapons_.transform().position();
+    for (const Ref<SceneObject>& ref : spawner_.attackersOfCurrentWave) {
+      SceneObject* a = ref.Get();
+      if (!a || !a->GetComponent<AIHealthManager>()->isAlive) continue;
+      const float d = glm::distance(a->transform().position(), at);
+      if (d < bestDistance) bestDistance = d, best = a;
+    }
+    return best;
+  }
+
+  World& world_;
+  InputSystem& input_;
+  AnimalSpawnManager& spawner_;
+  PlayerWeapons& weapons_;
+  float burstClock_ = 0;
+};
+
 TEST(GameplayOpening, APlayerStandingStillOnMediumSeesTheFirstAttackerBeforeItBites) {
   for (uint64_t seed : {1u, 2u, 3u, 4u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -94,6 +176,35 @@ TEST(GameplayOpening, APlayerStandingStillOnMediumSeesTheFirstAttackerBeforeItBi
       EXPECT_LT(seenAt, bittenAt) << "bitten at " << bittenAt << " s";
     }
     EXPECT_EQ(spawner.spawnPoints.size(), allPoints) << "later waves come from every spawn point again";
+  }
+}
+
+TEST(GameplayOpening, ABurstFiringPlayerStillHasCartridgesWhenTheThirdWaveComes) {
+  struct Case {
+    const char* name;
+    int mode;
+    uint64_t seed;
+  };
+  const Case cases[] = {
+      {"Easy", 0, 1}, {"Easy, another seed", 0, 2}, {"Medium", 1, 1}, {"Medium, another seed", 1, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Level level(c.mode, c.seed);
+    ASSERT_TRUE(level.world);
+    World& world = *level.world;
+    BurstFiringPlayer player(world);
+    const LevelManager& manager = *world.FindObjectOfType<LevelManager>();
+    const PlayerAvatar& avatar = *world.FindObjectOfType<PlayerAvatar>();
+    int least = -1;
+    for (float t = 0; t < 600 && manager.currentLevel < 3 && !avatar.isDead(); t += kDt) {
+      player.BeforeStep(kDt);
+      world.Step(kDt);
+      if (const int left = player.Cartridges(); left >= 0) least = least < 0 ? left : std::min(least, left);
+    }
+    ASSERT_GE(least, 0) << "no gun was ever in hand";
+    ASSERT_FALSE(avatar.isDead()) << "died at level " << manager.currentLevel;
+    ASSERT_GE(manager.currentLevel, 3) << "the third wave never came";
+    EXPECT_GT(least, 0) << "the gun ran dry before the third wave";
   }
 }
 

@@ -119,7 +119,7 @@ TEST_F(GameplayWeapons, ASwitchAThrowAPickUpAndADropPlayThroughTheBundledContent
   auto* sights = weapons_->playerObj->GetComponent<AimSights>();
   EXPECT_EQ(sights->gunObject.Get(), &Slot(2));
   EXPECT_EQ(HudText("Weapon Name"), "Assault Rifle");
-  EXPECT_EQ(HudText("Ammo Count"), "30 / 90");
+  EXPECT_EQ(HudText("Ammo Count"), "30 / 150");
   EXPECT_EQ(HudText("Grenade Count"), "Frag Grenade x3");
 
   // A switch: the rifle's controller puts it away, the pistol's brings it in and settles.
