@@ -3,9 +3,10 @@
 // on pictures of the window taken as a player would see it (ImageMagick's import): the wave banner at
 // the start and gone after, the arrows at the screen's edge for attackers out of view, the hit marker
 // on a shot that hits, the ammunition numbers after a burst, the weapon lowered through a reload, and
-// the damage marker on the side a bite came from. Positions and colours come from the scene file;
-// the script's reads say where the camera and the creatures were. Skips only when no GL window can be
-// opened at all (in CI that fails instead).
+// the damage marker on the side a bite came from; and a run at the map's edge that stops there.
+// Positions and colours come from the scene file; the script's reads say where the camera and the
+// creatures were. Skips only when no GL window can be opened at all (in CI that fails instead).
+// WF_KEEP_SHOTS=DIR keeps each run's pictures and output there, to look at by eye.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -138,12 +139,16 @@ const fs::path& Made(const fs::path& dir) {
 class WindowPlay {
  public:
   WindowPlay(const std::string& name, const Json& scenario)
-      : dir_(fs::temp_directory_path() / ("wf_feedback_" + name + "_" + std::to_string(getpid()))),
+      : name_(name),
+        dir_(fs::temp_directory_path() / ("wf_feedback_" + name + "_" + std::to_string(getpid()))),
         display_(Made(dir_), 1280, 720) {
     std::ofstream(dir_ / "script.json") << scenario.dump();
   }
   ~WindowPlay() {
     game_.reset();
+    if (const char* keep = std::getenv("WF_KEEP_SHOTS"))
+      fs::copy_file(dir_ / "out.txt", fs::path(keep) / (name_ + ".txt"),
+                    fs::copy_options::overwrite_existing);
     fs::remove_all(dir_);
   }
 
@@ -196,7 +201,8 @@ class WindowPlay {
     test::Screenshot shot;
     shot.Load(png);
     if (const char* keep = std::getenv("WF_KEEP_SHOTS"))
-      fs::copy_file(png, fs::path(keep) / (name + ".png"), fs::copy_options::overwrite_existing);
+      fs::copy_file(png, fs::path(keep) / (name_ + "_" + name + ".png"),
+                    fs::copy_options::overwrite_existing);
     return shot;
   }
 
@@ -207,6 +213,7 @@ class WindowPlay {
     return test();
   }
 
+  std::string name_;
   fs::path dir_;
   test::VirtualDisplay display_;
   std::optional<test::BackgroundCommand> game_;
@@ -401,6 +408,49 @@ TEST(FeedbackWindow, AHitMarksTheCrosshairTheNumbersCountTheReloadLowersTheGunAn
   EXPECT_GT(CountNear(bitten, leftOfCentre, wedge, 40), 200) << "the wedge on the left";
   EXPECT_LT(CountNear(bitten, rightOfCentre, wedge, 40), 10) << "none on the right";
   EXPECT_LT(CountNear(back, leftOfCentre, wedge, 40), 10) << "and none before the bite";
+}
+
+TEST(FeedbackWindow, WalkingTowardTheMapsEdgeStopsThePlayerOnTheGround) {
+  // Where the ground ends: the far (+Z) edge of the level's terrain, as the scene file has it.
+  std::ifstream in(kScene);
+  const Json level = Json::parse(in, nullptr, false);
+  ASSERT_FALSE(level.is_discarded());
+  std::optional<float> groundEnd;
+  for (const Json& object : level["objects"])
+    if (object.value("name", "") == "Terrain")
+      for (const Json& component : object["components"])
+        if (component.value("type", "") == "TerrainCollider")
+          groundEnd = object["position"][2].get<float>() +
+                      (component["length"].get<float>() - 1) * component["cellSize"].get<float>();
+  ASSERT_TRUE(groundEnd.has_value()) << "no TerrainCollider on the scene's Terrain";
+
+  // No waves; the player put down 8 units short of that edge, in a lane clear of trees, facing it.
+  const Json steps = Json::array({
+      {{"at", 0}, {"set", "LevelManager.enabled"}, {"value", false}},
+      {{"at", 0.2}, {"set", "Player:PlayerAvatar.transform.position"}, {"value", {-15, 14, *groundEnd - 8}}},
+  });
+  WindowPlay play("edge", Script(steps, With(kCamera, {"Player:PlayerAvatar.transform.position"}), 120));
+  std::string why;
+  if (!play.Start(why)) WF_SKIP_WITHOUT_WINDOW(why);
+  ASSERT_TRUE(play.WaitGame(1.0));
+  const Vec3 start = ToVec3(play.Output().Last("Player:PlayerAvatar.transform.position"));
+  ASSERT_NEAR(start.z, *groundEnd - 8, 0.5) << play.Log();
+
+  // Run at it with W held for long enough to cross the edge twice over.
+  play.X("keydown w");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  ASSERT_TRUE(play.WaitGame(1.5));
+  const Vec3 atEdge = ToVec3(play.Output().Last("Player:PlayerAvatar.transform.position"));
+  ASSERT_TRUE(play.WaitGame(1.0));
+  const Vec3 held = ToVec3(play.Output().Last("Player:PlayerAvatar.transform.position"));
+  const test::Screenshot edge = play.Shot("map_edge");
+  play.X("keyup w");
+
+  EXPECT_GT(atEdge.z, *groundEnd - 1.5f) << "the player ran up to the edge\n" << play.Log();
+  EXPECT_LT(held.z, *groundEnd) << "and stays on the ground";
+  EXPECT_NEAR(held.z, atEdge.z, 0.05f) << "held there while W is still down";
+  EXPECT_NEAR(held.y, atEdge.y, 0.05f) << "standing there, not falling";
+  EXPECT_EQ(edge.width, 960);
 }
 
 }  // namespace
