@@ -35,6 +35,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
+#include "support/BundledRun.h"
 
 namespace wf {
 namespace {
@@ -62,11 +63,7 @@ class GameplayFeedback : public ::testing::Test {
   // Steps until `done` holds; false after `limit` seconds without it.
   template <class F>
   bool RunUntil(F done, float limit) {
-    for (float t = 0; t < limit; t += kDt) {
-      if (done()) return true;
-      world_.Step(kDt);
-    }
-    return done();
+    return test::StepUntil(world_, done, limit, kDt);
   }
 
   SceneObject* FirstAttacker() {

@@ -43,6 +43,7 @@
 #include "platform/render/Camera.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
+#include "support/BundledRun.h"
 
 namespace wf {
 namespace {
@@ -73,11 +74,7 @@ struct Launch {
   }
   template <class F>
   bool RunUntil(F done, float limit) {
-    for (float t = 0; t < limit; t += kDt) {
-      if (done()) return true;
-      world.Step(kDt);
-    }
-    return done();
+    return test::StepUntil(world, done, limit, kDt);
   }
   void Set(const char* name, float value) { world.GetSystem<InputSystem>().SetScriptedValue(name, value); }
 

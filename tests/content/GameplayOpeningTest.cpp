@@ -27,6 +27,7 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/render/Camera.h"
 #include "platform/sim/RunSetup.h"
+#include "support/BundledRun.h"
 
 namespace wf {
 namespace {
@@ -34,19 +35,15 @@ namespace {
 constexpr float kDt = 0.05f;
 constexpr float kAspect = 960.0f / 540.0f;  // the game's canvas
 
-struct Level {
+struct Level : test::BundledRun {
   Level(int mode, uint64_t seed) {
     RunSetup setup;
-    setup.prefsInMemory = true;
     setup.scene = "Gameplay";
     setup.seed = seed;
     setup.beforeScene = [mode](World& w) { w.GetSystem<Preferences>().SetInt("Mode", mode); };
-    Diagnostics diagnostics;
-    world = StartRun(setup, diagnostics);
-    EXPECT_TRUE(world) << diagnostics.ToString();
+    Start(setup);
     if (world) world->FindObjectOfType<PlayerInput>()->readDevices = false;  // the player stands still
   }
-  std::unique_ptr<World> world;
 };
 
 // Whether `target` is inside the main camera's picture and nothing but itself is nearer along the

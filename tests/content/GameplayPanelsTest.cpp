@@ -17,39 +17,21 @@
 #include "platform/kit/PlayerAvatar.h"
 #include "platform/sim/RunSetup.h"
 #include "platform/ui/Button.h"
+#include "support/BundledRun.h"
 
 namespace wf {
 namespace {
 
-struct Play {
-  Play() {
+struct Play : test::BundledRun {
+  Play() : BundledRun("HUD") {
     RunSetup setup;
-    setup.prefsInMemory = true;
     setup.scene = "Gameplay";
-    Diagnostics diagnostics;
-    world = StartRun(setup, diagnostics);
-    EXPECT_TRUE(world) << diagnostics.ToString();
+    Start(setup);
   }
-  void Seconds(float seconds) { world->Run(seconds, 0.05f); }
-  bool RunUntil(const std::string& scene, float limit) {
-    for (float t = 0; t < limit && Scene() != scene; t += 0.05f)
-      world->Step(0.05f);
-    return Scene() == scene;
-  }
-  std::string Scene() const { return world->activeScene().name(); }
-  SceneObject& Panel(const std::string& path) { return world->Find("HUD")->transform().Find(path)->object(); }
-  bool Press(const std::string& path) { return Panel(path).GetComponent<Button>()->Click(); }
+  SceneObject& Panel(const std::string& path) { return *Part(path); }
   PlayerAvatar& player() { return *world->FindObjectOfType<PlayerAvatar>(); }
   // The Escape key for one frame, as the player presses it.
-  void PressEscape() {
-    InputSystem& input = world->GetSystem<InputSystem>();
-    input.SetKey(Key::Escape, true);
-    world->Step(0.05f);
-    input.SetKey(Key::Escape, false);
-    world->Step(0.05f);
-  }
-
-  std::unique_ptr<World> world;
+  void PressEscape() { test::TapKey(*world, Key::Escape, 0.05f); }
 };
 
 TEST(GameplayPanels, ThePauseButtonsResumeRestartAndLeaveForTheMenu) {

@@ -28,6 +28,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
+#include "support/BundledRun.h"
 
 namespace wf {
 namespace {
@@ -44,12 +45,7 @@ class MainMenuScene : public ::testing::Test {
     Run(0.2f);
   }
   void Run(float seconds) { world_.Run(seconds, kDt); }
-  SceneObject& At(const std::string& path) {
-    for (SceneObject* object : world_.AllObjects())
-      if (object->Path() == path) return *object;
-    ADD_FAILURE() << "no object at " << path;
-    throw std::runtime_error(path);
-  }
+  SceneObject& At(const std::string& path) { return test::ObjectAt(world_, path); }
   bool Shown(const std::string& path) { return At(path).activeInHierarchy(); }
   // A click where the button is drawn, through the UI's own hit test.
   void ClickOn(const std::string& path) {
@@ -62,12 +58,7 @@ class MainMenuScene : public ::testing::Test {
     EXPECT_EQ(clickSound.oneShotCount(), sounding + 1) << path << " plays the click";
     world_.Step(kDt);
   }
-  void Key(wf::Key key) {
-    world_.GetSystem<InputSystem>().SetKey(key, true);
-    world_.Step(kDt);
-    world_.GetSystem<InputSystem>().SetKey(key, false);
-    world_.Step(kDt);
-  }
+  void Key(wf::Key key) { test::TapKey(world_, key, kDt); }
   std::string Focused() {
     Button* button = world_.FindObjectOfType<KeyboardNavigation>()->focused();
     return button ? button->object().Path() : "(none)";

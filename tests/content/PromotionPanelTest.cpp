@@ -21,35 +21,25 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
+#include "support/BundledRun.h"
 
 namespace wf {
 namespace {
 
 constexpr float kDt = 0.05f;
 
-struct SceneRun {
+struct SceneRun : test::BundledRun {
   // `fill`: the ad SDK's chance that a load finds an ad; 0 keeps every interstitial from being ready.
-  SceneRun(const std::string& scene, float fill) {
+  SceneRun(const std::string& scene, float fill) : BundledRun("Canvas", kDt) {
     RunSetup setup;
-    setup.prefsInMemory = true;
     setup.scene = scene;
     setup.beforeScene = [fill](World& w) {
       AdSdkSettings settings = w.GetSystem<AdSdk>().settings();
       settings.fill = fill;
       w.GetSystem<AdSdk>().SetSettingsOverride(settings);
     };
-    Diagnostics diagnostics;
-    world = StartRun(setup, diagnostics);
-    EXPECT_TRUE(world) << diagnostics.ToString();
+    Start(setup);
   }
-  void Seconds(float seconds) { world->Run(seconds, kDt); }
-  SceneObject& At(const std::string& path) {
-    for (SceneObject* object : world->AllObjects())
-      if (object->Path() == path) return *object;
-    ADD_FAILURE() << "no object at " << path;
-    throw std::runtime_error(path);
-  }
-  bool Shown(const std::string& path) { return At(path).activeInHierarchy(); }
   // What showAds turns on, and what the player sees of it.
   bool PanelUp() { return Shown("Big/Full") && Shown("Big/Full/Card/Content"); }
   bool PanelPartShown() { return At("Big/Full").activeSelf() || At("Big/Full/Card/Content").activeSelf(); }
@@ -60,15 +50,8 @@ struct SceneRun {
     world->Step(kDt);
     return clicked == At(path).GetComponent<Button>();
   }
-  void Key(wf::Key key) {
-    world->GetSystem<InputSystem>().SetKey(key, true);
-    world->Step(kDt);
-    world->GetSystem<InputSystem>().SetKey(key, false);
-    world->Step(kDt);
-  }
+  void Key(wf::Key key) { test::TapKey(*world, key, kDt); }
   AdSdk& sdk() { return world->GetSystem<AdSdk>(); }
-
-  std::unique_ptr<World> world;
 };
 
 TEST(PromotionPanel, IsHiddenThroughTheFirstSecondsOfEachScene) {

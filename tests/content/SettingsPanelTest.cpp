@@ -35,6 +35,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
 #include "scene/BGMPlayer.h"
+#include "support/BundledRun.h"
 
 namespace wf {
 namespace {
@@ -43,25 +44,15 @@ constexpr float kDt = 0.05f;
 
 // One launch of a bundled scene over `store`, with the player's hands: clicks where a button is drawn
 // (through the UI's own hit test) and keys held for one frame.
-struct Launch {
-  Launch(const std::string& scene, const std::shared_ptr<PreferenceStore>& store) {
+struct Launch : test::BundledRun {
+  Launch(const std::string& scene, const std::shared_ptr<PreferenceStore>& store)
+      : BundledRun("Canvas", kDt) {
     RunSetup setup;
-    setup.prefsInMemory = true;
     setup.scene = scene;
     setup.beforeScene = [store](World& w) { w.GetSystem<Preferences>().Install(store); };
-    Diagnostics diagnostics;
-    world = StartRun(setup, diagnostics);
-    EXPECT_TRUE(world) << diagnostics.ToString();
+    Start(setup);
     if (world) Seconds(0.5f);
   }
-  void Seconds(float seconds) { world->Run(seconds, kDt); }
-  SceneObject& At(const std::string& path) {
-    for (SceneObject* object : world->AllObjects())
-      if (object->Path() == path) return *object;
-    ADD_FAILURE() << "no object at " << path;
-    throw std::runtime_error(path);
-  }
-  bool Shown(const std::string& path) { return At(path).activeInHierarchy(); }
   void ClickOn(const std::string& path) {
     ASSERT_TRUE(Shown(path)) << path;
     UiSystem& ui = world->GetSystem<UiSystem>();
@@ -69,13 +60,7 @@ struct Launch {
         << path << " is covered by something else";
     world->Step(kDt);
   }
-  void Press(Key key) {
-    InputSystem& input = world->GetSystem<InputSystem>();
-    input.SetKey(key, true);
-    world->Step(kDt);
-    input.SetKey(key, false);
-    world->Step(kDt);
-  }
+  void Press(Key key) { test::TapKey(*world, key, kDt); }
   std::string Label(const std::string& path) { return At(path).GetComponent<Text>()->text; }
   int LogLinesWith(const std::string& part) {
     int n = 0;
@@ -85,8 +70,6 @@ struct Launch {
   }
   int targetFrameRate() { return world->GetSystem<ApplicationSystem>().targetFrameRate(); }
   float listenerVolume() { return world->GetSystem<AudioSystem>().listenerVolume(); }
-
-  std::unique_ptr<World> world;
 };
 
 // The yaw and pitch one frame of mouse motion turns the player by, after the level runs again.

@@ -17,14 +17,14 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/sim/RunSetup.h"
 #include "platform/ui/Button.h"
+#include "support/BundledRun.h"
 
 namespace wf {
 namespace {
 
-struct Launch {
+struct Launch : test::BundledRun {
   explicit Launch(NetworkReachability network, int storedConsent = 0) {
     RunSetup setup;
-    setup.prefsInMemory = true;
     setup.beforeScene = [&](World& w) {
       ApplicationSystem& app = w.GetSystem<ApplicationSystem>();
       app.SetReachabilityOverride(network);
@@ -34,27 +34,11 @@ struct Launch {
       });
       if (storedConsent) w.GetSystem<Preferences>().SetInt("UserConsent", storedConsent);
     };
-    Diagnostics diagnostics;
-    world = StartRun(setup, diagnostics);
-    EXPECT_TRUE(world) << diagnostics.ToString();
+    Start(setup);
   }
-  void Seconds(float seconds) { world->Run(seconds, 0.05f); }
-  // Runs until the scene named `scene` is the active one, or `limit` game seconds pass.
-  bool RunUntil(const std::string& scene, float limit) {
-    for (float t = 0; t < limit && Scene() != scene; t += 0.05f)
-      world->Step(0.05f);
-    return Scene() == scene;
-  }
-  std::string Scene() const { return world->activeScene().name(); }
-  SceneObject* Part(const std::string& path) {
-    Transform* found = world->Find("Canvas")->transform().Find(path);
-    return found ? &found->object() : nullptr;
-  }
-  bool Press(const std::string& path) { return Part(path)->GetComponent<Button>()->Click(); }
   ApplicationSystem& app() { return world->GetSystem<ApplicationSystem>(); }
 
   std::vector<std::string> opened;
-  std::unique_ptr<World> world;
 };
 
 TEST(StartUpScenes, AFirstLaunchAcceptsTheConsentAndReachesTheMainMenu) {

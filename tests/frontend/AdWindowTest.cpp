@@ -60,6 +60,13 @@ std::string Args(const fs::path& dir, const std::string& scene, const fs::path& 
          ".json --screenshot " + png.string() + " --after " + std::to_string(after);
 }
 
+// Loads the screenshot an offscreen run wrote; the run's folder goes either way.
+bool Taken(const Ran& ran, const fs::path& dir, const fs::path& png, test::Screenshot& shot) {
+  const bool taken = ran.code == 0 && shot.Load(png.string());
+  fs::remove_all(dir);
+  return taken;
+}
+
 // A window pixel (top-left origin) of a canvas point (bottom-left origin): the window is the canvas.
 std::array<int, 3> PixelAt(const test::Screenshot& shot, const Vec2& canvas) {
   return shot.At(static_cast<int>(canvas.x), shot.height - 1 - static_cast<int>(canvas.y));
@@ -89,11 +96,7 @@ TEST(AdWindow, ScreenshotsShowTheCardsAndTheBannerWhereTheOverlayPutsThem) {
     const fs::path png = dir / "shot.png";
     const Ran ran = Execute(kOffscreen + kBinary + Args(dir, c.scene, png, 1.2f));
     test::Screenshot shot;
-    if (ran.code != 0 || !shot.Load(png.string())) {
-      fs::remove_all(dir);
-      WF_SKIP_WITHOUT_WINDOW("no offscreen GL window:\n" << ran.out);
-    }
-    fs::remove_all(dir);
+    if (!Taken(ran, dir, png, shot)) WF_SKIP_WITHOUT_WINDOW("no offscreen GL window:\n" << ran.out);
     ASSERT_EQ(shot.width, 960);
     const Vec2 centre = AdOverlay::CardRect().center();
     const Vec2 corner{8, 8};
@@ -186,11 +189,7 @@ TEST(AdWindow, TheMenusPromotionIsDrawnWhereItsCardLiesBelowTheBanner) {
   const Ran ran = Execute(kOffscreen + kBinary + " --prefs " + (dir / "prefs.db").string() + " --script " +
                           script.string() + " --screenshot " + png.string() + " --after 2.5");
   test::Screenshot shot;
-  if (ran.code != 0 || !shot.Load(png.string())) {
-    fs::remove_all(dir);
-    WF_SKIP_WITHOUT_WINDOW("no offscreen GL window:\n" << ran.out);
-  }
-  fs::remove_all(dir);
+  if (!Taken(ran, dir, png, shot)) WF_SKIP_WITHOUT_WINDOW("no offscreen GL window:\n" << ran.out);
   ASSERT_EQ(shot.width, 960);
   // The card is anchored at the canvas centre with its pivot there too.
   auto read = [&](const std::string& field) {
