@@ -21,6 +21,7 @@ sys.dont_write_bytecode = True  # importing the modules below must leave no __py
 import gameplay_weapons  # noqa: E402
 import promo_panel  # noqa: E402
 import settings_panel  # noqa: E402
+from ui_rect import rect, stretch  # noqa: E402
 from make_gameplay_level import dump  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -35,16 +36,6 @@ BUTTON = [0.16, 0.3, 0.2, 0.95]
 BUTTON_STRONG = [0.72, 0.46, 0.12, 0.97]
 TEXT = [0.96, 0.95, 0.9, 1]
 GOLD = [1, 0.84, 0.35, 1]
-
-
-def rect(anchor, pos, size, pivot=None):
-    return {"type": "UiRect", "anchorMin": anchor, "anchorMax": anchor, "pivot": pivot or anchor,
-            "anchoredPosition": pos, "sizeDelta": size}
-
-
-def stretch(inset=0):
-    return {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
-            "anchoredPosition": [0, 0], "sizeDelta": [-2 * inset, -2 * inset]}
 
 
 def text(value, size, color=TEXT, align="MiddleCenter"):

@@ -18,6 +18,8 @@ first child of that one's first child ("Full/Card/Content"). Keep that layout; t
 It promotes the game's own modes and weapons only: no products, no links out.
 """
 
+from ui_rect import rect, stretch
+
 SORTING_ORDER = 10  # above the HUD, the feedback canvas and the menu (all 0)
 GOLD = [1, 0.84, 0.35, 1]
 TEXT = [0.96, 0.95, 0.9, 1]
@@ -29,16 +31,6 @@ CLOSE = [0.72, 0.46, 0.12, 0.97]
 # loading screens their bar.
 CARD_CENTRE = [0, 95]
 CARD_SIZE = [660, 180]
-
-
-def rect(anchor, pos, size, pivot=None):
-    return {"type": "UiRect", "anchorMin": anchor, "anchorMax": anchor, "pivot": pivot or anchor,
-            "anchoredPosition": pos, "sizeDelta": size}
-
-
-def stretch(inset=0):
-    return {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
-            "anchoredPosition": [0, 0], "sizeDelta": [-2 * inset, -2 * inset]}
 
 
 def label(name, value, pos, size, font, color=TEXT):
