@@ -125,6 +125,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
     SetRotation(worldRotation);
   }
   version_ = ++g_transformStamp;
+  parentStamp_ = version_;
   if (wasActive != object().ComputeActive()) object().world().RefreshSubtree(object());
 }
 
@@ -150,6 +151,13 @@ bool Transform::IsChildOf(const Transform& other) const {
   for (const Transform* t = this; t; t = t->parent_)
     if (t == &other) return true;
   return false;
+}
+
+uint64_t Transform::hierarchyVersion() const {
+  uint64_t newest = parentStamp_;
+  for (const Transform* t = parent_; t; t = t->parent_)
+    newest = std::max(newest, t->parentStamp_);
+  return newest;
 }
 
 uint64_t Transform::version() const {

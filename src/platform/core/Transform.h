@@ -67,6 +67,9 @@ class Transform final : public Component {
   uint64_t version() const;
   // The newest version of any transform in the process: unchanged means nothing moved anywhere.
   static uint64_t globalVersion();
+  // Bumped only when this transform or an ancestor changes parent: what hangs above it (the body a
+  // collider moves with) can change only then.
+  uint64_t hierarchyVersion() const;
 
   bool UsesFrameHooks() const override { return false; }
   static void Describe(Describer<Transform>& d);
@@ -79,6 +82,7 @@ class Transform final : public Component {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   uint64_t version_ = 0;
+  uint64_t parentStamp_ = 0;
   // The last world matrix worked out, and the version() it was worked out at: the renderer asks for
   // every transform's matrix each frame, and most never move.
   mutable Mat4 worldMatrix_{1};

@@ -46,8 +46,8 @@ void BoxCollider::BuildShape(detail::ShapeBuild& out) const {
   out.volume = 8 * half.x * half.y * half.z;
 }
 
-void BoxCollider::AppendSignature(std::vector<float>& out) const {
-  out.insert(out.end(), {size.x, size.y, size.z});
+Collider::ShapeSignature BoxCollider::Signature() const {
+  return {{size.x, size.y, size.z}};
 }
 
 void BoxCollider::Describe(Describer<BoxCollider>& d) {

@@ -16,7 +16,7 @@ class BoxCollider final : public Collider {
  protected:
   Bounds ComputeBounds() const override;
   void BuildShape(detail::ShapeBuild& out) const override;
-  void AppendSignature(std::vector<float>& out) const override;
+  ShapeSignature Signature() const override;
 };
 
 }  // namespace wf

@@ -66,8 +66,8 @@ void CapsuleCollider::BuildShape(detail::ShapeBuild& out) const {
   out.volume = kPi * r * r * (2 * half) + 4.0f / 3.0f * kPi * r * r * r;
 }
 
-void CapsuleCollider::AppendSignature(std::vector<float>& out) const {
-  out.insert(out.end(), {radius, height, static_cast<float>(direction)});
+Collider::ShapeSignature CapsuleCollider::Signature() const {
+  return {{radius, height, static_cast<float>(direction)}};
 }
 
 void CapsuleCollider::Describe(Describer<CapsuleCollider>& d) {

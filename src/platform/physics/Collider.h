@@ -7,6 +7,7 @@
 // object and layer of colliders returned by queries.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -61,8 +62,13 @@ class Collider : public Component {
   virtual Bounds ComputeBounds() const = 0;
   // Builds the Bullet shape (scale applied) in the shape's own frame.
   virtual void BuildShape(detail::ShapeBuild& out) const = 0;
-  // Numbers that change whenever the built shape would (dimensions, mesh revision).
-  virtual void AppendSignature(std::vector<float>& out) const = 0;
+  // Numbers that change whenever the built shape would (dimensions, mesh revision). The physics world
+  // compares them at every step, so they stay a few inline floats: no allocation, no lookups.
+  struct ShapeSignature {
+    std::array<float, 5> values{};
+    bool operator==(const ShapeSignature&) const = default;
+  };
+  virtual ShapeSignature Signature() const = 0;
   // Meshes and terrain cannot be part of a moving compound body.
   virtual bool concave() const { return false; }
 

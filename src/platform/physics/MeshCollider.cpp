@@ -50,9 +50,9 @@ void MeshCollider::BuildShape(detail::ShapeBuild& out) const {
   detail::BuildTriangleMesh(vertices, indices, transform().lossyScale(), out);
 }
 
-void MeshCollider::AppendSignature(std::vector<float>& out) const {
-  out.insert(out.end(), {static_cast<float>(revision_), static_cast<float>(vertices.size()),
-                         static_cast<float>(indices.size())});
+Collider::ShapeSignature MeshCollider::Signature() const {
+  return {{static_cast<float>(revision_), static_cast<float>(vertices.size()),
+           static_cast<float>(indices.size())}};
 }
 
 void MeshCollider::Describe(Describer<MeshCollider>& d) {

@@ -22,7 +22,7 @@ class MeshCollider final : public Collider {
  protected:
   Bounds ComputeBounds() const override;
   void BuildShape(detail::ShapeBuild& out) const override;
-  void AppendSignature(std::vector<float>& out) const override;
+  ShapeSignature Signature() const override;
   bool concave() const override { return true; }
 
  private:

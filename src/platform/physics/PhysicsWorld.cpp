@@ -374,15 +374,19 @@ void PhysicsWorld::Place(Collider& collider, Rigidbody* owner) {
 }
 
 namespace {
-std::vector<float> BodySignature(const Rigidbody& b) {
+detail::BodyKey KeyOf(const Rigidbody& b) {
   return {b.mass,
           b.drag,
           b.angularDrag,
-          b.useGravity ? 1.0f : 0.0f,
-          b.isKinematic ? 1.0f : 0.0f,
-          b.freezeRotation ? 1.0f : 0.0f,
-          static_cast<float>(b.freezePositionX | b.freezePositionY << 1 | b.freezePositionZ << 2 |
-                             b.freezeRotationX << 3 | b.freezeRotationY << 4 | b.freezeRotationZ << 5)};
+          b.useGravity,
+          b.isKinematic,
+          b.freezeRotation,
+          b.freezePositionX,
+          b.freezePositionY,
+          b.freezePositionZ,
+          b.freezeRotationX,
+          b.freezeRotationY,
+          b.freezeRotationZ};
 }
 }  // namespace
 
@@ -467,7 +471,7 @@ void PhysicsWorld::RebuildBody(Rigidbody& rb) {
   body.activate(true);
   s.inWorld = true;
   s.needsRebuild = false;
-  s.signature = BodySignature(rb);
+  s.key = KeyOf(rb);
   s.version = t.version();
   s.memberVersions.clear();
   for (Collider* m : s.members)
@@ -477,29 +481,34 @@ void PhysicsWorld::RebuildBody(Rigidbody& rb) {
 void PhysicsWorld::Reconcile() {
   if (filtersChanged_) ApplyFilters();
   for (Rigidbody* body : bodies_)
-    if (BodySignature(*body) != body->state_->signature) body->state_->needsRebuild = true;
+    if (!(KeyOf(*body) == body->state_->key)) body->state_->needsRebuild = true;
 
-  std::vector<float> signature;
+  // Runs at every step: fields are plain members that code may change at any time, so each collider is
+  // compared, but only with inline numbers; the hierarchy is looked at again only when it changed.
   for (size_t i = 0; i < colliders_.size(); ++i) {
     Collider& c = *colliders_[i];
     auto& s = *c.state_;
-    const uint64_t version = s.transform->version();
-    if (version != s.reconciledVersion || bodiesVersion_ != s.reconciledBodies) {
-      s.attached = c.attachedRigidbody();
-      s.lossyScale = c.transform().lossyScale();
+    const Transform& t = *s.transform;
+    const uint64_t version = t.version();
+    if (version != s.reconciledVersion) {
+      s.lossyScale = t.lossyScale();
       s.reconciledVersion = version;
+      const uint64_t hierarchy = t.hierarchyVersion();
+      if (hierarchy != s.reconciledHierarchy || bodiesVersion_ != s.reconciledBodies) {
+        s.attached = c.attachedRigidbody();
+        s.reconciledHierarchy = hierarchy;
+        s.reconciledBodies = bodiesVersion_;
+      }
+    } else if (bodiesVersion_ != s.reconciledBodies) {
+      s.attached = c.attachedRigidbody();
       s.reconciledBodies = bodiesVersion_;
     }
     Rigidbody* owner = s.attached;
     if (owner && owner->physics_ != this) owner = nullptr;
-    signature.clear();
-    const Vec3 scale = s.lossyScale;
-    signature.insert(signature.end(), {c.isTrigger ? 1.0f : 0.0f, c.center.x, c.center.y, c.center.z,
-                                       static_cast<float>(c.layer()), scale.x, scale.y, scale.z});
-    c.AppendSignature(signature);
-    if (s.placed && signature == s.signature && s.entry.body == owner) continue;
+    const detail::ColliderKey key{c.isTrigger, c.layer(), c.center, s.lossyScale, c.Signature().values};
+    if (s.placed && key == s.key && s.entry.body == owner) continue;
     Detach(c);
-    s.signature = signature;
+    s.key = key;
     Place(c, owner);
   }
   for (Rigidbody* body : bodies_)

@@ -35,8 +35,8 @@ void SphereCollider::BuildShape(detail::ShapeBuild& out) const {
   out.volume = 4.0f / 3.0f * kPi * r * r * r;
 }
 
-void SphereCollider::AppendSignature(std::vector<float>& out) const {
-  out.push_back(radius);
+Collider::ShapeSignature SphereCollider::Signature() const {
+  return {{radius}};
 }
 
 void SphereCollider::Describe(Describer<SphereCollider>& d) {

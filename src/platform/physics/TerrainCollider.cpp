@@ -68,9 +68,9 @@ void TerrainCollider::BuildShape(detail::ShapeBuild& out) const {
   detail::BuildTriangleMesh(v, t, transform().lossyScale(), out);
 }
 
-void TerrainCollider::AppendSignature(std::vector<float>& out) const {
-  out.insert(out.end(), {static_cast<float>(revision_), static_cast<float>(width), static_cast<float>(length),
-                         cellSize, static_cast<float>(heights.size())});
+Collider::ShapeSignature TerrainCollider::Signature() const {
+  return {{static_cast<float>(revision_), static_cast<float>(width), static_cast<float>(length), cellSize,
+           static_cast<float>(heights.size())}};
 }
 
 void TerrainCollider::Describe(Describer<TerrainCollider>& d) {

@@ -24,7 +24,7 @@ class TerrainCollider final : public Collider {
  protected:
   Bounds ComputeBounds() const override;
   void BuildShape(detail::ShapeBuild& out) const override;
-  void AppendSignature(std::vector<float>& out) const override;
+  ShapeSignature Signature() const override;
   bool concave() const override { return true; }
 
  private:

@@ -1,4 +1,8 @@
 // Compound bodies, mesh colliders, and the scene-data descriptions of the physics components.
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include "platform/core/JsonCodec.h"
 #include "platform/physics/FixedJoint.h"
 #include "platform/physics/LayerMaskCodec.h"
@@ -118,6 +122,70 @@ TEST(PhysicsDescriptions, LayerMasksReadAsNumbersOrLayerListsAndBadOnesAreReport
   EXPECT_EQ(LayerMask::GetMask({0, 11, 13}).value, (1u << 0) | (1u << 11) | (1u << 13));
   EXPECT_TRUE(LayerMask::GetMask({13}).Contains(13));
   EXPECT_FALSE(LayerMask::GetMask({13}).Contains(12));
+}
+
+// Colliders are compared with what Bullet holds at every step, so an edit to a live one takes effect at
+// the next step or query, whichever comes first.
+TEST_F(PhysicsTest, EditsToALiveColliderReachTheShapeAtTheNextStep) {
+  struct Case {
+    const char* name;
+    std::function<void(SceneObject& holder, BoxCollider& box)> edit;
+    std::optional<float> top;  // where a ray down the middle meets it, or nothing
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](SceneObject&, BoxCollider&) {}, 0.5f},
+      {"size",
+       [](SceneObject&, BoxCollider& box) {
+         box.size = {1, 4, 1};
+       },
+       2.0f},
+      {"center",
+       [](SceneObject&, BoxCollider& box) {
+         box.center = {0, 1, 0};
+       },
+       1.5f},
+      {"parent's scale",
+       [](SceneObject& holder, BoxCollider&) {
+         holder.transform().SetLocalScale({1, 3, 1});
+       },
+       1.5f},
+      {"trigger", [](SceneObject&, BoxCollider& box) { box.isTrigger = true; }, std::nullopt},
+      {"layer", [](SceneObject&, BoxCollider& box) { box.object().SetLayer(8); }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneObject& holder = Object("Holder", {0, 0, 0});
+    SceneObject& child = world.CreateObject("Box", holder);
+    BoxCollider& box = Box(child, {1, 1, 1});
+    Frames(1);
+    c.edit(holder, box);
+    Frames(1);
+    RaycastHit hit;
+    const bool found =
+        physics.Raycast({0, 10, 0}, {0, -1, 0}, &hit, 20.0f, ~(1u << 8), QueryTriggers::Ignore);
+    EXPECT_EQ(found, c.top.has_value());
+    if (found && c.top) {
+      EXPECT_NEAR(hit.point.y, *c.top, 1e-3f);
+    }
+    world.DestroyImmediate(holder);
+  }
+
+  // Hung under a falling body, a static collider becomes part of it (no longer an object of its own in
+  // Bullet) and falls with it.
+  SceneObject& post = Object("Post", {0, 0, 0});
+  Box(post, {1, 1, 1});
+  SceneObject& crate = Object("Crate", {5, 10, 0});
+  Box(crate, {1, 1, 1});
+  Rigidbody& body = Body(crate);
+  Frames(1);
+  const int objects = physics.collisionObjectCount();
+  post.transform().SetParent(&crate.transform());
+  Frames(10);
+  EXPECT_EQ(physics.collisionObjectCount(), objects - 1);
+  RaycastHit hit;
+  ASSERT_TRUE(physics.Raycast({0, 10, 0}, {0, -1, 0}, &hit, 20.0f));
+  EXPECT_EQ(hit.rigidbody, &body);
+  EXPECT_LT(hit.point.y, 0.45f);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -58,6 +59,25 @@ struct Entry {
   bool trigger = false;          // Kind::Collider: the collider is a trigger
 };
 
+// What a collider's built shape depends on besides its transform's pose: compared at every step.
+struct ColliderKey {
+  bool trigger = false;
+  int layer = 0;
+  Vec3 center{0};
+  Vec3 scale{1};
+  std::array<float, 5> shape{};
+  bool operator==(const ColliderKey&) const = default;
+};
+
+// A body's fields that its Bullet body is built from.
+struct BodyKey {
+  float mass = 0, drag = 0, angularDrag = 0;
+  bool useGravity = false, isKinematic = false, freezeRotation = false;
+  bool freezePositionX = false, freezePositionY = false, freezePositionZ = false;
+  bool freezeRotationX = false, freezeRotationY = false, freezeRotationZ = false;
+  bool operator==(const BodyKey&) const = default;
+};
+
 struct ColliderState {
   ShapeBuild build;
   // Its own collision object when it is static, a trigger, or a mesh on a moving body.
@@ -65,12 +85,13 @@ struct ColliderState {
   Entry entry;
   Rigidbody* owner = nullptr;  // the body whose compound holds the shape, or null
   bool placed = false;
-  std::vector<float> signature;
+  ColliderKey key;
   const Transform* transform = nullptr;  // the collider's, cached for the per-query sync
   uint64_t version = ~0ull;              // transform version the Bullet pose was taken at
-  // What the last reconcile worked out from the hierarchy, reused while neither the transform (moves
-  // and re-parents bump its version) nor the set of bodies changed.
+  // What the last reconcile worked out from the hierarchy: the scale is taken again when the transform
+  // moved, the body only when the hierarchy above it or the set of bodies changed.
   uint64_t reconciledVersion = ~0ull;
+  uint64_t reconciledHierarchy = ~0ull;
   uint64_t reconciledBodies = 0;
   Rigidbody* attached = nullptr;
   Vec3 lossyScale{1};
@@ -85,7 +106,7 @@ struct BodyState {
   Vec3 centerOfMass{0};            // in the object's (unscaled) frame
   bool needsRebuild = true;
   bool inWorld = false;
-  std::vector<float> signature;
+  BodyKey key;
   uint64_t version = ~0ull;
   std::vector<uint64_t> memberVersions;
   bool hasMovePosition = false, hasMoveRotation = false;
