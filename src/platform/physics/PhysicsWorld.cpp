@@ -24,7 +24,22 @@ namespace wf {
 namespace detail {
 
 // Pairs the broadphase may keep: at least one side moves, they are not parts of one body, and the
-// layer matrix lets some collider of each side meet some collider of the other.
+// layer matrix lets some collider of each side meet some collider of the other. Bullet's own group and
+// mask bits say the same inline (see FilterBits below); this callback stands in only when the layers in
+// use need more bits than Bullet has.
+enum FilterClass { kStatic, kStaticTrigger, kKinematic, kMoving, kFilterClasses };
+// Nothing pushes a static or kinematic object: two of them only meet where one is a trigger, and two
+// static ones never.
+constexpr bool kClassesMeet[kFilterClasses][kFilterClasses] = {{false, false, false, true},
+                                                               {false, false, true, true},
+                                                               {false, true, false, true},
+                                                               {true, true, true, true}};
+
+FilterClass ClassOf(const Entry& e) {
+  if (!e.moving) return e.trigger ? kStaticTrigger : kStatic;
+  return e.kind == Entry::Kind::Body && e.kinematic ? kKinematic : kMoving;
+}
+
 struct LayerFilter final : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
@@ -32,12 +47,48 @@ struct LayerFilter final : btOverlapFilterCallback {
     auto* e0 = static_cast<const Entry*>(o0->getUserPointer());
     auto* e1 = static_cast<const Entry*>(o1->getUserPointer());
     if (!e0 || !e1) return false;
-    if (!e0->moving && !e1->moving) return false;
-    // Nothing pushes either (static, or a kinematic body): they never touch; only triggers count.
-    auto fixed = [](const Entry* e) { return !e->moving || (e->kind == Entry::Kind::Body && e->kinematic); };
-    if (fixed(e0) && fixed(e1) && !e0->trigger && !e1->trigger) return false;
+    if (!kClassesMeet[ClassOf(*e0)][ClassOf(*e1)]) return false;
     if (e0->body && e0->body == e1->body) return false;
     return (e0->layerBits & e1->collideMask) && (e1->layerBits & e0->collideMask);
+  }
+};
+
+// Group and mask bits cannot tell that two objects belong to one body (a trigger riding on it): such a
+// pair may enter the broadphase, and is dropped here before any contact is computed.
+struct Dispatcher final : btCollisionDispatcher {
+  using btCollisionDispatcher::btCollisionDispatcher;
+  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+    auto* ea = static_cast<const Entry*>(a->getUserPointer());
+    auto* eb = static_cast<const Entry*>(b->getUserPointer());
+    if (ea && eb && ea->body && ea->body == eb->body) return false;
+    return btCollisionDispatcher::needsCollision(a, b);
+  }
+};
+
+// Bullet's broadphase group and mask bits for the layer matrix: one bit for each (layer, filter class)
+// that some object in the world has, handed out as they first appear. An object's group holds the bits
+// of its own layers and class; its mask those of every (layer, class) it may meet. Bullet keeps a pair
+// when each side's group meets the other's mask: exactly the rule of LayerFilter, tested inline.
+struct FilterBits {
+  std::array<std::array<int8_t, kFilterClasses>, 32> bit;
+  int used = 0;
+  bool overflow = false;  // more than 32 were needed: LayerFilter decides from then on
+  FilterBits() { Reset(); }
+  void Reset() {
+    for (auto& row : bit)
+      row.fill(-1);
+    used = 0;
+    overflow = false;
+  }
+  uint32_t Mask(const Entry& e) const {
+    uint32_t mask = 0;
+    const FilterClass own = ClassOf(e);
+    for (int layer = 0; layer < 32; ++layer) {
+      if (!((e.collideMask >> layer) & 1u)) continue;
+      for (int c = 0; c < kFilterClasses; ++c)
+        if (kClassesMeet[own][c] && bit[layer][c] >= 0) mask |= 1u << bit[layer][c];
+    }
+    return mask;
   }
 };
 
@@ -63,11 +114,12 @@ struct DynamicsWorld final : btDiscreteDynamicsWorld {
 
 struct PhysicsImpl {
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
+  Dispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   LayerFilter filter;
+  FilterBits filterBits;
   std::vector<ContactRecord> previous;  // last step's touching pairs and triggers
 };
 
@@ -101,6 +153,46 @@ float DragToDamping(float drag) {
 }
 }  // namespace
 
+// The group bits of an entry, handing out a bit to each (layer, class) seen for the first time; the
+// objects already in the world that may meet it get that bit in their masks.
+uint32_t FilterGroup(PhysicsImpl& impl, const Entry& entry) {
+  FilterBits& bits = impl.filterBits;
+  const FilterClass own = ClassOf(entry);
+  uint32_t group = 0;
+  for (int layer = 0; layer < 32; ++layer) {
+    if (!((entry.layerBits >> layer) & 1u)) continue;
+    int8_t& bit = bits.bit[layer][own];
+    if (bit < 0) {
+      if (bits.used == 32) {
+        if (!bits.overflow) impl.world.getPairCache()->setOverlapFilterCallback(&impl.filter);
+        bits.overflow = true;
+        continue;
+      }
+      bit = static_cast<int8_t>(bits.used++);
+      const btCollisionObjectArray& objects = impl.world.getCollisionObjectArray();
+      for (int i = 0; i < objects.size(); ++i) {
+        auto* other = static_cast<const Entry*>(objects[i]->getUserPointer());
+        btBroadphaseProxy* proxy = objects[i]->getBroadphaseHandle();
+        if (other && proxy && ((other->collideMask >> layer) & 1u) && kClassesMeet[ClassOf(*other)][own])
+          proxy->m_collisionFilterMask =
+              static_cast<int>(static_cast<uint32_t>(proxy->m_collisionFilterMask) | (1u << bit));
+      }
+    }
+    group |= 1u << bit;
+  }
+  return group;
+}
+
+// Puts a collision object or body into Bullet under the filter bits of its entry.
+void AddToWorld(PhysicsImpl& impl, btCollisionObject& object, const Entry& entry) {
+  const int group = static_cast<int>(FilterGroup(impl, entry));
+  const int mask = static_cast<int>(impl.filterBits.Mask(entry));
+  if (btRigidBody* body = btRigidBody::upcast(&object))
+    impl.world.addRigidBody(body, group, mask);
+  else
+    impl.world.addCollisionObject(&object, group, mask);
+}
+
 std::unique_ptr<btBoxShape> MakeBox(const Vec3& half) {
   auto box = std::make_unique<btBoxShape>(ToBt(half));
   float smallest = std::min({half.x, half.y, half.z});
@@ -118,7 +210,6 @@ using detail::ToBt;
 
 PhysicsWorld::PhysicsWorld(World& world) : world_(world), impl_(std::make_unique<detail::PhysicsImpl>()) {
   ResetLayerCollisions();
-  impl_->world.getPairCache()->setOverlapFilterCallback(&impl_->filter);
   impl_->world.setGravity(ToBt(gravity_));
   // Static objects' boxes are refreshed when we move them; Bullet only recomputes active ones.
   impl_->world.setForceUpdateAllAabbs(false);
@@ -192,8 +283,8 @@ int PhysicsWorld::collisionObjectCount() const {
   return impl_->world.getNumCollisionObjects();
 }
 
-// Entries cache layer bits; after a matrix change they are recomputed and every object is re-added so
-// the broadphase forgets pairs the matrix now forbids.
+// Entries cache layer bits; after a matrix change they are recomputed and every object is re-added, with
+// masks from the new matrix, so the broadphase forgets pairs the matrix now forbids.
 void PhysicsWorld::ApplyFilters() {
   filtersChanged_ = false;
   for (Collider* c : colliders_) {
@@ -201,7 +292,7 @@ void PhysicsWorld::ApplyFilters() {
     if (!s.object) continue;
     s.entry.collideMask = CollisionMask(c->layer());
     impl_->world.removeCollisionObject(s.object.get());
-    impl_->world.addCollisionObject(s.object.get());
+    detail::AddToWorld(*impl_, *s.object, s.entry);
   }
   for (Rigidbody* body : bodies_)
     body->state_->needsRebuild = true;
@@ -370,7 +461,7 @@ void PhysicsWorld::Place(Collider& collider, Rigidbody* owner) {
   s.object->setUserPointer(&s.entry);
   s.object->setWorldTransform(ToBt(collider.ShapePosition(), collider.ShapeRotation()));
   s.version = collider.transform().version();
-  impl_->world.addCollisionObject(s.object.get());
+  detail::AddToWorld(*impl_, *s.object, s.entry);
 }
 
 namespace {
@@ -466,7 +557,7 @@ void PhysicsWorld::RebuildBody(Rigidbody& rb) {
   btTransform pose = ToBt(origin + rotation * s.centerOfMass, rotation);
   body.setCenterOfMassTransform(pose);
   body.setInterpolationWorldTransform(pose);
-  impl_->world.addRigidBody(&body);
+  detail::AddToWorld(*impl_, body, s.entry);
   body.updateInertiaTensor();
   body.activate(true);
   s.inWorld = true;

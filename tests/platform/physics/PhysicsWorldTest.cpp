@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/core/SceneSettings.h"
+#include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsFixture.h"
 #include "platform/physics/PhysicsWorld.h"
 
@@ -220,6 +221,60 @@ TEST_F(PhysicsTest, LayerMatrixLetsIgnoredLayersPassThrough) {
   Frames(60);
   EXPECT_NEAR(solid.transform().position().y, 0.5f, 0.03f);
   EXPECT_LT(ghost.transform().position().y, -2.0f);
+}
+
+// The matrix is folded into Bullet's broadphase bits while the layers in use fit; a level using every
+// layer for static and moving colliders alike needs more, and must filter just the same.
+TEST_F(PhysicsTest, TheLayerMatrixHoldsWhenEveryLayerIsInUse) {
+  for (bool everyLayer : {false, true}) {
+    SCOPED_TRACE(everyLayer ? "every layer in use" : "three layers in use");
+    World world;
+    PhysicsWorld& physics = world.GetSystem<PhysicsWorld>();
+    physics.IgnoreLayerCollision(8, 9);
+    auto place = [&](const char* name, const Vec3& at, int layer, const Vec3& size,
+                     bool body) -> SceneObject& {
+      SceneObject& o = world.CreateObject(name);
+      o.transform().SetPosition(at);
+      o.SetLayer(layer);
+      o.AddComponent<BoxCollider>().size = size;
+      if (body) o.AddComponent<Rigidbody>();
+      return o;
+    };
+    // First, so that the bits run out before the objects under test come.
+    if (everyLayer)
+      for (int layer = 0; layer < 32; ++layer) {
+        place("Pillar", {-15.0f + layer, 0.5f, 15}, layer, {0.5f, 1, 0.5f}, false);
+        place("Crate", {-15.0f + layer, 0.5f, -15}, layer, {0.5f, 1, 0.5f}, true);
+      }
+    place("Ground", {0, -0.5f, 0}, 9, {40, 1, 40}, false);
+    SceneObject& ghost = place("Ghost", {0, 2, 0}, 8, {1, 1, 1}, true);
+    SceneObject& solid = place("Solid", {3, 2, 0}, 10, {1, 1, 1}, true);
+    for (int i = 0; i < 60; ++i)
+      world.Step(kFrame);
+    EXPECT_NEAR(solid.transform().position().y, 0.5f, 0.03f);
+    EXPECT_LT(ghost.transform().position().y, -2.0f);
+  }
+}
+
+// A trigger or a mesh riding on a body overlaps the body's own colliders all the time: it neither
+// hears nor pushes its own body.
+TEST_F(PhysicsTest, PartsOfOneBodyLeaveEachOtherAlone) {
+  Ground();
+  SceneObject& crate = Object("Crate", {0, 0.5f, 0});
+  Box(crate, {1, 1, 1});
+  Rigidbody& body = Body(crate);
+  auto& log = crate.AddComponent<ContactRecorder>();
+  SceneObject& sensor = world.CreateObject("Sensor", crate);
+  Sphere(sensor, 1.0f).isTrigger = true;
+  // A flat square through the middle of the crate.
+  SceneObject& plate = world.CreateObject("Plate", crate);
+  plate.AddComponent<MeshCollider>().SetMesh(
+      {{-0.4f, 0, -0.4f}, {0.4f, 0, -0.4f}, {0.4f, 0, 0.4f}, {-0.4f, 0, 0.4f}}, {0, 2, 1, 0, 3, 2});
+  Frames(50);
+  EXPECT_EQ(log.triggerEnters, std::vector<std::string>{"Ground"});
+  EXPECT_LT(glm::length(body.velocity()), 0.05f);
+  EXPECT_NEAR(crate.transform().position().x, 0.0f, 1e-3f);
+  EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.03f);
 }
 
 uint64_t RunPileAndHash(int frames) {
