@@ -54,7 +54,7 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
   Component& added = *component;
   added.object_ = this;
   added.frameHooks_ = added.UsesFrameHooks();
-  if (added.frameHooks_) ++frameHookComponents_;
+  if (added.frameHooks_ && ++frameHookComponents_ == 1 && !inHookList_) world_->NoteHookObject(*this);
   components_.push_back(std::move(component));
   world_->NotifyComponentAdded(added);
   return added;

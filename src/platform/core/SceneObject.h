@@ -89,6 +89,7 @@ class SceneObject final : public Object {
   bool destroyed_ = false;       // Destroy ran its hooks; the object is freed at the end of the frame
   bool activeCached_ = false;    // activeInHierarchy(), kept by RecomputeActive
   int frameHookComponents_ = 0;  // components with UsesFrameHooks()
+  bool inHookList_ = false;      // in the World's list of objects whose components have frame hooks
   // activeInHierarchy from this object's own flags and its parent's cached value.
   bool ComputeActive() const;
   bool pendingDestroy_ = false;

@@ -317,6 +317,13 @@ void World::DestroyNow(SceneObject& target) {
     if (c && c->object_->destroyed_) c = nullptr;
   if (!iteratingRoutines_) RemoveFinishedRoutines();
   target.transform().SetParent(nullptr, false);
+  // A pass of the frame may be walking the list right now: leave a gap rather than shift it.
+  for (SceneObject* o : subtree)
+    if (o->inHookList_) {
+      std::replace(hookObjects_.begin(), hookObjects_.end(), o, static_cast<SceneObject*>(nullptr));
+      o->inHookList_ = false;
+      hookObjectsHaveGaps_ = true;
+    }
   // Children first, so no object outlives its parent.
   for (size_t i = subtree.size(); i-- > 0;) {
     SceneObject* o = subtree[i];
@@ -586,17 +593,47 @@ void World::RunPendingStarts() {
   startQueue_.clear();
 }
 
+void World::NoteHookObject(SceneObject& object) {
+  if (hookObjectsStale_) return;  // the rebuild will find it
+  // The newest object in the list; a destroy may have left gaps at the end.
+  auto newest = std::find_if(hookObjects_.rbegin(), hookObjects_.rend(), [](SceneObject* o) { return o; });
+  if (newest == hookObjects_.rend() || (*newest)->index_ < object.index_) {
+    hookObjects_.push_back(&object);
+    object.inHookList_ = true;
+  } else {
+    hookObjectsStale_ = true;
+  }
+}
+
+void World::RebuildHookObjects() {
+  hookObjects_.clear();
+  for (const auto& owned : objects_) {
+    if (!owned) continue;
+    owned->inHookList_ = owned->frameHookComponents_ > 0;
+    if (owned->inHookList_) hookObjects_.push_back(owned.get());
+  }
+  hookObjectsStale_ = false;
+  hookObjectsHaveGaps_ = false;
+}
+
 template <class Hook>
 void World::ForEachLiveComponent(Hook hook) {
-  size_t objectCount = objects_.size();  // objects created during the pass wait for the next frame
+  // Only between passes: a pass under way keeps its list as it is.
+  if (hookObjectsStale_) {
+    RebuildHookObjects();
+  } else if (hookObjectsHaveGaps_) {
+    std::erase(hookObjects_, nullptr);
+    hookObjectsHaveGaps_ = false;
+  }
+  size_t objectCount = hookObjects_.size();  // objects created during the pass wait for the next frame
   for (size_t i = 0; i < objectCount; ++i) {
-    SceneObject* o = objects_[i].get();
+    SceneObject* o = hookObjects_[i];
     if (!o || o->frameHookComponents_ == 0 || !o->activeInHierarchy()) continue;
     size_t componentCount = o->components_.size();
     for (size_t k = 0; k < componentCount && k < o->components_.size(); ++k) {
       Component* c = o->components_[k].get();
       if (c->live_ && c->started_ && c->frameHooks_) hook(*c);
-      if (!objects_[i]) break;  // freed by the hook (DestroyImmediate)
+      if (!hookObjects_[i]) break;  // freed by the hook (DestroyImmediate)
     }
   }
 }

@@ -197,6 +197,8 @@ class World {
   void CompactObjects();
   template <class Hook>
   void ForEachLiveComponent(Hook hook);
+  void NoteHookObject(SceneObject& object);  // its first component with frame hooks arrived
+  void RebuildHookObjects();
   void AddSystem(std::type_index type, SystemOrder order, std::unique_ptr<WorldSystem> system);
   // Calls `hook` on every system in frame order. A system created meanwhile takes part in this pass
   // when its place is still ahead; none is called twice.
@@ -208,6 +210,13 @@ class World {
   RandomSource random_;
   LogSink log_;
   std::vector<std::unique_ptr<SceneObject>> objects_;  // creation order; null after free
+  // The objects that have components with frame hooks, in creation order, so the passes of the frame
+  // walk only these among the thousands of a level. Null after free; may still hold objects that lost
+  // their last such component (the passes skip them). Rebuilt from objects_ when an older object gains
+  // one, which would break the order.
+  std::vector<SceneObject*> hookObjects_;
+  bool hookObjectsStale_ = false;
+  bool hookObjectsHaveGaps_ = false;
   std::vector<Component*> startQueue_;
   std::vector<Ref<Object>> destroyQueue_;
   struct DelayedDestroy {

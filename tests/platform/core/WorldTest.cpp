@@ -182,6 +182,49 @@ TEST(World, ScriptsAddedToObjectsWithoutOneStillGetTheirFrames) {
   EXPECT_GE(third.fixedUpdates, 4);  // 0.1 s of 0.02 s steps
 }
 
+// Notes its label at every Update.
+struct UpdateNote : Component {
+  Journal* journal = nullptr;
+  std::string label;
+  void Update() override { journal->push_back(label); }
+};
+
+// The frame walks only the objects that have scripts, and still in creation order however the scripts
+// arrive: on an older object after a newer one, a second one on the same object, after a destroy.
+TEST(World, UpdatesRunInCreationOrderWhateverOrderTheScriptsArriveIn) {
+  World world;
+  Journal journal;
+  SceneObject& a = world.CreateObject("A");
+  SceneObject& b = world.CreateObject("B");
+  world.CreateObject("C");
+  SceneObject& d = world.CreateObject("D");
+  auto note = [&](SceneObject& o, const char* label) {
+    auto& n = o.AddComponent<UpdateNote>();
+    n.journal = &journal;
+    n.label = label;
+  };
+  auto frame = [&] {
+    journal.clear();
+    world.Step(0.05f);
+    return journal;
+  };
+  note(d, "D");
+  note(b, "B");
+  EXPECT_EQ(frame(), (Journal{"B", "D"}));
+  note(a, "A");
+  EXPECT_EQ(frame(), (Journal{"A", "B", "D"}));
+  SceneObject& e = world.CreateObject("E");
+  note(e, "E");
+  world.Destroy(b);
+  EXPECT_EQ(frame(), (Journal{"A", "D", "E"}));
+  note(a, "A2");
+  d.SetActive(false);
+  EXPECT_EQ(frame(), (Journal{"A", "A2", "E"}));
+  d.SetActive(true);
+  world.Destroy(e);
+  EXPECT_EQ(frame(), (Journal{"A", "A2", "D"}));
+}
+
 struct Manager : Component {
   static inline Ref<Manager> Instance;
   void Awake() override { Instance = this; }
