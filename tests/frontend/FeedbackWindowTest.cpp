@@ -25,6 +25,7 @@
 #include "platform/core/Math.h"
 #include "support/SceneUi.h"
 #include "support/Screenshot.h"
+#include "support/WindowScriptOutput.h"
 #include "support/Windows.h"
 #include "support/XSession.h"
 
@@ -32,6 +33,7 @@ namespace wf {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ScriptOutput;
 
 const std::string kBinary = WF_BINARY_DIR "/src/main/wildfront";
 const std::string kScene = WF_SOURCE_DIR "/assets/scenes/Gameplay.json";
@@ -39,41 +41,12 @@ const std::string kScene = WF_SOURCE_DIR "/assets/scenes/Gameplay.json";
 // would report as the program's leaks: leak checking is off for these runs.
 const std::string kEnv = "env -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 ";
 
-// The script's reads by path, in time order.
-struct Reads {
-  std::map<std::string, std::vector<std::pair<double, Json>>> byPath;
-
-  static Reads Parse(const std::string& text) {
-    Reads out;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("{\"t\":", 0) != 0) continue;
-      const Json j = Json::parse(line, nullptr, false);
-      if (j.is_discarded()) continue;  // a line still being written
-      if (j.contains("path") && j.contains("value") && !j.contains("expect"))
-        out.byPath[j["path"].get<std::string>()].emplace_back(j["t"].get<double>(), j["value"]);
-    }
-    return out;
-  }
-  const Json& Last(const std::string& path) const {
-    static const Json kNull;
-    auto it = byPath.find(path);
-    return it == byPath.end() || it->second.empty() ? kNull : it->second.back().second;
-  }
-  double LastTime() const {
-    double t = -1;
-    for (const auto& [path, samples] : byPath)
-      if (!samples.empty()) t = std::max(t, samples.back().first);
-    return t;
-  }
-};
-
 Vec3 ToVec3(const Json& j) {
   return {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>()};
 }
 
 // The camera the reads describe: a world point in the camera's own axes (+X right, +Y up, +Z ahead).
-Vec3 InView(const Reads& reads, const Vec3& world) {
+Vec3 InView(const ScriptOutput& reads, const Vec3& world) {
   const Vec3 eye = ToVec3(reads.Last("MainCamera:Camera.transform.position"));
   const Quat rotation = FromEuler(ToVec3(reads.Last("MainCamera:Camera.transform.eulerAngles")));
   return glm::inverse(rotation) * (world - eye);
@@ -183,7 +156,7 @@ class WindowPlay {
 
   void X(const std::string& args) { test::RunShell(display_.env() + "xdotool " + args); }
   std::string Log() const { return test::ReadFileText(dir_ / "out.txt"); }
-  Reads Output() const { return Reads::Parse(Log()); }
+  ScriptOutput Output() const { return ScriptOutput::Parse(Log()); }
 
   // Waits for `seconds` more of game time (the machine sets how fast it passes).
   bool WaitGame(double seconds) {
@@ -277,7 +250,7 @@ TEST(FeedbackWindow, TheWaveBannerShowsAtTheStartAndArrowsPointAtAttackersBehind
   play.X("mousemove_relative -- 800 0");
   ASSERT_TRUE(play.WaitGame(1.0));
   const test::Screenshot turned = play.Shot("edge_markers");
-  const Reads reads = play.Output();
+  const ScriptOutput reads = play.Output();
   const Json& attackers = reads.Last("AnimalSpawnManager.attackersOfCurrentWave.transform.position");
   ASSERT_TRUE(attackers.is_array() && !attackers.empty()) << play.Log();
   int left = 0, right = 0;
@@ -334,7 +307,7 @@ TEST(FeedbackWindow, AHitMarksTheCrosshairTheNumbersCountTheReloadLowersTheGunAn
   play.X("mousemove_relative -- 0 40");
   ASSERT_TRUE(play.WaitGame(1.0));
   const test::Screenshot aimed = play.Shot("aimed");
-  const Reads before = play.Output();
+  const ScriptOutput before = play.Output();
   ASSERT_EQ(aimed.width, 960);
 
   // Fire: the picture is taken with the trigger held, so the marker is up for each hit.
@@ -344,7 +317,7 @@ TEST(FeedbackWindow, AHitMarksTheCrosshairTheNumbersCountTheReloadLowersTheGunAn
   play.X("mouseup 1");
   ASSERT_TRUE(play.WaitGame(1.0));
   const test::Screenshot fired = play.Shot("fired");
-  const Reads after = play.Output();
+  const ScriptOutput after = play.Output();
   ASSERT_LT(after.Last("Target Bear:AIHealthManager.health").get<float>(),
             before.Last("Target Bear:AIHealthManager.health").get<float>())
       << "the burst hits the bear\n"
@@ -399,7 +372,7 @@ TEST(FeedbackWindow, AHitMarksTheCrosshairTheNumbersCountTheReloadLowersTheGunAn
   ASSERT_LT(play.Output().LastTime(), kWolfAt) << "the steps above took longer than the script allows";
   ASSERT_TRUE(play.WaitRead("Feedback/Damage Marker:UiRect.object.active", true)) << play.Log();
   const test::Screenshot bitten = play.Shot("bitten");
-  const Reads bite = play.Output();
+  const ScriptOutput bite = play.Output();
   ASSERT_LT(InView(bite, ToVec3(bite.Last("Left Wolf:AnimalAI.transform.position"))).x, 0)
       << "the wolf bit from the left";
   const Color wedge = scene.ColorOf("Feedback/Damage Marker");

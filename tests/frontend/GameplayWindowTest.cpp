@@ -26,12 +26,15 @@
 #include "platform/core/Math.h"
 #include "platform/ui/UiRect.h"
 #include "support/Screenshot.h"
+#include "support/WindowScriptOutput.h"
 #include "support/Windows.h"
+#include "support/XSession.h"
 
 namespace wf {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ScriptOutput;
 
 const std::string kBinary = WF_BINARY_DIR "/src/main/wildfront";
 const std::string kFixtures = WF_SOURCE_DIR "/tests/fixtures/frontend";
@@ -40,60 +43,6 @@ const std::string kFixtures = WF_SOURCE_DIR "/tests/fixtures/frontend";
 // leaks: leak checking is off for these runs (address errors are still caught).
 const std::string kXvfb = "xvfb-run -a -s \"-screen 0 1280x720x24\" ";
 const std::string kEnv = "env -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 ";
-
-std::string Execute(const std::string& command, int* exitCode = nullptr) {
-  std::string output;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
-  if (!pipe) return output;
-  std::array<char, 512> buffer;
-  while (fgets(buffer.data(), buffer.size(), pipe.get()))
-    output += buffer.data();
-  const int status = pclose(pipe.release());
-  if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return output;
-}
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The JSON lines of a scripted run: every read by path, in time order.
-struct ScriptOutput {
-  struct Sample {
-    double t;
-    Json value;
-  };
-  std::map<std::string, std::vector<Sample>> reads;
-  std::optional<Json> summary;
-
-  static ScriptOutput Parse(const std::string& text) {
-    ScriptOutput out;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("{\"t\":", 0) != 0) continue;
-      const Json j = Json::parse(line, nullptr, false);
-      if (j.is_discarded()) continue;  // a line still being written
-      if (j.contains("path") && j.contains("value") && !j.contains("expect"))
-        out.reads[j["path"].get<std::string>()].push_back({j["t"].get<double>(), j["value"]});
-      if (j.contains("summary")) out.summary = j;
-    }
-    return out;
-  }
-  const Json& Last(const std::string& path) const {
-    static const Json kNull;
-    auto it = reads.find(path);
-    return it == reads.end() || it->second.empty() ? kNull : it->second.back().value;
-  }
-  double LastTime() const {
-    double t = -1;
-    for (const auto& [path, samples] : reads)
-      if (!samples.empty()) t = std::max(t, samples.back().t);
-    return t;
-  }
-};
 
 Vec3 ToVec3(const Json& j) {
   return {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>()};
@@ -129,7 +78,7 @@ class GameplayScreenshotTest : public testing::Test {
     const std::string command = kXvfb + kEnv + kBinary + " --script " + kFixtures +
                                 "/gameplay_bear.json --screenshot " + png + " --after 3";
     int code = -1;
-    log_ = "$ " + command + "\n" + Execute(command, &code);
+    log_ = "$ " + command + "\n" + test::RunShell(command, &code);
     output_ = ScriptOutput::Parse(log_);
     if (code != 0 || !fs::exists(png)) return;
     if (!shot_.Load(png)) return;
@@ -257,56 +206,6 @@ TEST_F(GameplayScreenshotTest, TheBearInFrontCoversPixelsOfItsTemplatesColour) {
 
 // --- Played by hand -------------------------------------------------------------------------------------
 
-// A shell command in its own process group, ended (group and all) when this goes.
-class Background {
- public:
-  explicit Background(const std::string& command) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~Background() { Stop(); }
-  bool Running() {
-    if (pid_ <= 0) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return false;
-    }
-    return true;
-  }
-  // SIGTERM (SDL turns it into a quit), then waits up to `seconds` before SIGKILL.
-  void Stop(double seconds = 30) {
-    if (pid_ <= 0) return;
-    kill(-pid_, SIGTERM);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (Running() && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (pid_ > 0) {
-      kill(-pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// Polls `test` every 50 ms for up to `seconds` of real time (generous: a sanitizer build under a
-// software GL draws a few frames a second).
-bool WaitFor(const std::function<bool()>& test, double seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < until) {
-    if (test()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return test();
-}
-
 TEST(GameplayPlayedByHand, KeysAndTheMouseMoveLookAndShootAnAnimal) {
   const fs::path dir = fs::temp_directory_path() / ("wf_gameplay_play_" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -333,41 +232,31 @@ TEST(GameplayPlayedByHand, KeysAndTheMouseMoveLookAndShootAnAnimal) {
   const fs::path script = dir / "played.json";
   std::ofstream(script) << Json{{"scene", "Gameplay"}, {"until", until}, {"steps", steps}}.dump();
 
-  // A virtual X display for the whole test; its number and cookie come back through a file.
-  const fs::path displayFile = dir / "display";
-  Background xvfb(kXvfb + "sh -c 'echo \"$DISPLAY $XAUTHORITY\" > " + displayFile.string() +
-                  "; exec sleep 900'");
-  std::string display, xauthority;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        std::istringstream in(ReadText(displayFile));
-        return static_cast<bool>(in >> display >> xauthority);
-      },
-      60))
-      << "xvfb-run did not start";
-  const std::string env = "env DISPLAY=" + display + " XAUTHORITY=" + xauthority + " ";
+  const test::VirtualDisplay xvfb(dir, 1280, 720);
+  ASSERT_TRUE(xvfb.ok()) << "xvfb-run did not start";
+  const std::string env = xvfb.env();
 
   const fs::path outFile = dir / "out.txt";
   // exec: the program itself is the process waited for, so its summary is written when Stop returns.
-  Background game("exec " + env + kEnv + kBinary + " --script " + script.string() + " > " + outFile.string() +
-                  " 2>&1");
-  auto output = [&] { return ScriptOutput::Parse(ReadText(outFile)); };
+  test::BackgroundCommand game("exec " + env + kEnv + kBinary + " --script " + script.string() + " > " +
+                               outFile.string() + " 2>&1");
+  auto output = [&] { return ScriptOutput::Parse(test::ReadFileText(outFile)); };
   // xdotool finds the window by its title; --sync waits for it to be mapped.
   int code = -1;
   const std::string window =
-      Execute("timeout 120 " + env + "xdotool search --sync --name '^Wildfront$'", &code);
+      test::RunShell("timeout 120 " + env + "xdotool search --sync --name '^Wildfront$'", &code);
   if (code != 0) {
-    game.Stop();
-    WF_SKIP_WITHOUT_WINDOW("no window appeared under Xvfb:\n" << window << ReadText(outFile));
+    game.Stop(30);
+    WF_SKIP_WITHOUT_WINDOW("no window appeared under Xvfb:\n" << window << test::ReadFileText(outFile));
   }
   const std::string id = window.substr(0, window.find('\n'));
-  auto xdotool = [&](const std::string& args) { Execute(env + "xdotool " + args); };
+  auto xdotool = [&](const std::string& args) { test::RunShell(env + "xdotool " + args); };
   // Game time passes at the frame rate the machine manages; each action waits for a second of it.
   auto waitGameSeconds = [&](double seconds) {
     const double from = output().LastTime();
-    return WaitFor([&] { return output().LastTime() >= from + seconds; }, 240);
+    return test::WaitUntil([&] { return output().LastTime() >= from + seconds; }, 240);
   };
-  ASSERT_TRUE(WaitFor([&] { return output().LastTime() >= 1; }, 240)) << ReadText(outFile);
+  ASSERT_TRUE(test::WaitUntil([&] { return output().LastTime() >= 1; }, 240)) << test::ReadFileText(outFile);
   const ScriptOutput before = output();
 
   // No window manager runs under Xvfb, so nothing gives the window the keyboard: focus it, and put
@@ -399,9 +288,9 @@ TEST(GameplayPlayedByHand, KeysAndTheMouseMoveLookAndShootAnAnimal) {
   xdotool("key r");
   ASSERT_TRUE(waitGameSeconds(3.5));
   const ScriptOutput reloaded = output();
-  game.Stop();
+  game.Stop(30);
   const ScriptOutput end = output();
-  const std::string log = ReadText(outFile);
+  const std::string log = test::ReadFileText(outFile);
   fs::remove_all(dir);
 
   const Vec3 start = ToVec3(before.Last("Player:PlayerAvatar.transform.position"));
@@ -449,44 +338,36 @@ TEST(GameplayPlayedByHand, TheMouseStillLooksWhileThePickUpButtonShows) {
          {"read", {"MainCamera:Camera.transform.eulerAngles", "HUD/Pickup Button:Image.object.active"}}});
   const fs::path script = dir / "pickup.json";
   std::ofstream(script) << Json{{"scene", "Gameplay"}, {"until", until}, {"steps", steps}}.dump();
-  const fs::path displayFile = dir / "display";
-  Background xvfb(kXvfb + "sh -c 'echo \"$DISPLAY $XAUTHORITY\" > " + displayFile.string() +
-                  "; exec sleep 900'");
-  std::string display, xauthority;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        std::istringstream in(ReadText(displayFile));
-        return static_cast<bool>(in >> display >> xauthority);
-      },
-      60))
-      << "xvfb-run did not start";
-  const std::string env = "env DISPLAY=" + display + " XAUTHORITY=" + xauthority + " ";
+  const test::VirtualDisplay xvfb(dir, 1280, 720);
+  ASSERT_TRUE(xvfb.ok()) << "xvfb-run did not start";
+  const std::string env = xvfb.env();
   const fs::path outFile = dir / "out.txt";
-  Background game("exec " + env + kEnv + kBinary + " --script " + script.string() + " > " + outFile.string() +
-                  " 2>&1");
-  auto output = [&] { return ScriptOutput::Parse(ReadText(outFile)); };
+  test::BackgroundCommand game("exec " + env + kEnv + kBinary + " --script " + script.string() + " > " +
+                               outFile.string() + " 2>&1");
+  auto output = [&] { return ScriptOutput::Parse(test::ReadFileText(outFile)); };
   int code = -1;
   const std::string window =
-      Execute("timeout 120 " + env + "xdotool search --sync --name '^Wildfront$'", &code);
+      test::RunShell("timeout 120 " + env + "xdotool search --sync --name '^Wildfront$'", &code);
   if (code != 0) {
-    game.Stop();
-    WF_SKIP_WITHOUT_WINDOW("no window appeared under Xvfb:\n" << window << ReadText(outFile));
+    game.Stop(30);
+    WF_SKIP_WITHOUT_WINDOW("no window appeared under Xvfb:\n" << window << test::ReadFileText(outFile));
   }
   const std::string id = window.substr(0, window.find('\n'));
-  auto xdotool = [&](const std::string& args) { Execute(env + "xdotool " + args); };
-  ASSERT_TRUE(WaitFor([&] { return output().Last("HUD/Pickup Button:Image.object.active") == true; }, 240))
+  auto xdotool = [&](const std::string& args) { test::RunShell(env + "xdotool " + args); };
+  ASSERT_TRUE(
+      test::WaitUntil([&] { return output().Last("HUD/Pickup Button:Image.object.active") == true; }, 240))
       << "the box in reach shows the button\n"
-      << ReadText(outFile);
+      << test::ReadFileText(outFile);
   xdotool("windowfocus --sync " + id);
   xdotool("mousemove --window " + id + " 480 270");
   const double from = output().LastTime();
-  ASSERT_TRUE(WaitFor([&] { return output().LastTime() >= from + 1; }, 240));
+  ASSERT_TRUE(test::WaitUntil([&] { return output().LastTime() >= from + 1; }, 240));
   const ScriptOutput before = output();
   xdotool("mousemove_relative -- 100 0");
-  ASSERT_TRUE(WaitFor([&] { return output().LastTime() >= from + 2; }, 240));
+  ASSERT_TRUE(test::WaitUntil([&] { return output().LastTime() >= from + 2; }, 240));
   const ScriptOutput turned = output();
-  game.Stop();
-  const std::string log = ReadText(outFile);
+  game.Stop(30);
+  const std::string log = test::ReadFileText(outFile);
   fs::remove_all(dir);
   const Vec3 view0 = ToVec3(before.Last("MainCamera:Camera.transform.eulerAngles"));
   const Vec3 view1 = ToVec3(turned.Last("MainCamera:Camera.transform.eulerAngles"));

@@ -21,6 +21,7 @@
 
 #include "platform/core/JsonCodec.h"
 #include "support/Windows.h"
+#include "support/XSession.h"
 
 namespace wf {
 namespace {
@@ -28,66 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kBinary = WF_BINARY_DIR "/src/main/wildfront";
-const std::string kXvfb = "xvfb-run -a -s \"-screen 0 1280x720x24\" ";
 const std::string kEnv = "env -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 ";
-
-std::string Execute(const std::string& command, int* exitCode = nullptr) {
-  std::string output;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
-  if (!pipe) return output;
-  std::array<char, 512> buffer;
-  while (fgets(buffer.data(), buffer.size(), pipe.get()))
-    output += buffer.data();
-  const int status = pclose(pipe.release());
-  if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return output;
-}
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A shell command in its own process group, stopped (the whole group) when it goes out of scope.
-class Background {
- public:
-  explicit Background(const std::string& command) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~Background() { Stop(); }
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(-pid_, SIGTERM);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) != pid_ && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (waitpid(pid_, &status, WNOHANG) == 0) {
-      kill(-pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-bool WaitFor(const std::function<bool()>& test, double seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < until) {
-    if (test()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return test();
-}
 
 // The last value the script read under `path`, or null before the first.
 Json LastRead(const std::string& text, const std::string& path) {
@@ -124,44 +66,37 @@ TEST(SettingsWindow, RealClicksOpenTheSettingsFromThePauseWidenTheViewAndGoBack)
   std::ofstream(script)
       << Json{{"scene", "Gameplay"}, {"clock", "real"}, {"until", until}, {"steps", steps}}.dump();
 
-  const fs::path displayFile = dir / "display";
-  Background xvfb(kXvfb + "sh -c 'echo \"$DISPLAY $XAUTHORITY\" > " + displayFile.string() +
-                  "; exec sleep 900'");
-  std::string display, xauthority;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        std::istringstream in(ReadText(displayFile));
-        return static_cast<bool>(in >> display >> xauthority);
-      },
-      60))
-      << "xvfb-run did not start";
-  const std::string env = "env DISPLAY=" + display + " XAUTHORITY=" + xauthority + " ";
+  const test::VirtualDisplay xvfb(dir, 1280, 720);
+  ASSERT_TRUE(xvfb.ok()) << "xvfb-run did not start";
+  const std::string env = xvfb.env();
   const fs::path outFile = dir / "out.txt";
-  Background game("exec " + env + kEnv + kBinary + " --prefs " + (dir / "prefs.sqlite").string() +
-                  " --script " + script.string() + " > " + outFile.string() + " 2>&1");
+  test::BackgroundCommand game("exec " + env + kEnv + kBinary + " --prefs " +
+                               (dir / "prefs.sqlite").string() + " --script " + script.string() + " > " +
+                               outFile.string() + " 2>&1");
   int code = -1;
   const std::string window =
-      Execute("timeout 120 " + env + "xdotool search --sync --name '^Wildfront$'", &code);
+      test::RunShell("timeout 120 " + env + "xdotool search --sync --name '^Wildfront$'", &code);
   if (code != 0) {
     game.Stop();
-    WF_SKIP_WITHOUT_WINDOW("no window appeared under Xvfb:\n" << window << ReadText(outFile));
+    WF_SKIP_WITHOUT_WINDOW("no window appeared under Xvfb:\n" << window << test::ReadFileText(outFile));
   }
   const std::string id = window.substr(0, window.find('\n'));
-  auto xdotool = [&](const std::string& args) { Execute(env + "xdotool " + args); };
-  auto read = [&](const std::string& path) { return LastRead(ReadText(outFile), path); };
+  auto xdotool = [&](const std::string& args) { test::RunShell(env + "xdotool " + args); };
+  auto read = [&](const std::string& path) { return LastRead(test::ReadFileText(outFile), path); };
   auto until_read = [&](const std::string& path, const Json& value) {
-    return WaitFor([&] { return read(path) == value; }, 120);
+    return test::WaitUntil([&] { return read(path) == value; }, 120);
   };
-  ASSERT_TRUE(until_read("Player:PlayerAvatar.paused", false)) << ReadText(outFile);
+  ASSERT_TRUE(until_read("Player:PlayerAvatar.paused", false)) << test::ReadFileText(outFile);
   ASSERT_EQ(read("MainCamera:Camera.fieldOfView"), 65);
   xdotool("windowfocus --sync " + id);
   xdotool("mousemove --window " + id + " 480 270");
 
   xdotool("key Escape");
-  ASSERT_TRUE(until_read("Player:PlayerAvatar.paused", true)) << "Esc pauses\n" << ReadText(outFile);
+  ASSERT_TRUE(until_read("Player:PlayerAvatar.paused", true)) << "Esc pauses\n"
+                                                              << test::ReadFileText(outFile);
   // The pause panel's SETTINGS, top right of the 760 x 440 panel in the middle of the canvas.
   xdotool("mousemove --window " + id + " " + At(480 + 290, 270 + 184) + " click 1");
-  ASSERT_TRUE(until_read("Settings/Panel:SettingsPanel.object.active", true)) << ReadText(outFile);
+  ASSERT_TRUE(until_read("Settings/Panel:SettingsPanel.object.active", true)) << test::ReadFileText(outFile);
   // The field of view's +, on the third row of the settings box.
   for (int click = 0; click < 2; ++click) {
     xdotool("mousemove --window " + id + " " + At(480 + 260, 250 + 100 - 2 * 56) + " click 1");
@@ -169,11 +104,11 @@ TEST(SettingsWindow, RealClicksOpenTheSettingsFromThePauseWidenTheViewAndGoBack)
   }
   EXPECT_TRUE(until_read("prefs.FieldOfView", 75)) << "two steps of 5 degrees from 65";
   xdotool("key Escape");
-  EXPECT_TRUE(until_read("Settings/Panel:SettingsPanel.object.active", false)) << ReadText(outFile);
+  EXPECT_TRUE(until_read("Settings/Panel:SettingsPanel.object.active", false)) << test::ReadFileText(outFile);
   EXPECT_EQ(read("Player:PlayerAvatar.paused"), true) << "Esc in the settings leaves the game paused";
   // RESUME, bottom left of the pause panel.
   xdotool("mousemove --window " + id + " " + At(480 - 220, 270 - 172) + " click 1");
-  EXPECT_TRUE(until_read("Player:PlayerAvatar.paused", false)) << ReadText(outFile);
+  EXPECT_TRUE(until_read("Player:PlayerAvatar.paused", false)) << test::ReadFileText(outFile);
   EXPECT_TRUE(until_read("MainCamera:Camera.fieldOfView", 75)) << "the level plays on with the wider view";
   game.Stop();
   fs::remove_all(dir);
