@@ -678,11 +678,14 @@ RIFLE_IN_HAND = "Hips/Spine/RightUpperArm/RightLowerArm/RightHand/Rifle"
 
 
 def allies(root_dir, ground, px, pz):
-    """Armed soldiers on the player's side: they follow the player and shoot gorillas and animals."""
+    """Armed soldiers on the player's side, behind it at the start: they follow the player and shoot
+    gorillas and animals, out of the player's line of fire."""
     children = []
     for i, (dx, dz) in enumerate([(-4.0, -4.0), (4.0, -4.0), (0.0, -7.0)]):
         path = "Allies/Soldier %d" % (i + 1)
-        soldier = inline_template(root_dir, NPC_SOLDIER, path, {"NpcBrain": {"followPlayer": True}})
+        # They keep 1.5 units either side of the player's aim, so the player's bursts pass them by.
+        soldier = inline_template(root_dir, NPC_SOLDIER, path,
+                                  {"NpcBrain": {"followPlayer": True, "aimLineClearance": 1.5}})
         soldier["components"].append({
             "type": "NPCAttack",
             "weapons": [{"weaponInHand": path + "/" + RIFLE_IN_HAND,

@@ -1,13 +1,14 @@
 // The first minutes of the bundled Gameplay level as a newcomer plays them, run for real frames from
 // the scene as the menu starts it: a player who stands still where the level puts them sees the first
-// attacker on screen before anything bites, and firing short bursts from where it stands it still has
-// cartridges when the third wave comes.
+// attacker on screen before anything bites, the allies keep out of the way of its bursts, and firing
+// those bursts from where it stands it still has cartridges when the third wave comes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "combat/PlayerWeapons.h"
@@ -19,6 +20,8 @@
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
 #include "platform/input/InputSystem.h"
+#include "platform/kit/NpcBrain.h"
+#include "platform/kit/NpcDamage.h"
 #include "platform/kit/PlayerAvatar.h"
 #include "platform/kit/PlayerInput.h"
 #include "platform/kit/WeaponItem.h"
@@ -173,6 +176,41 @@ TEST(GameplayOpening, APlayerStandingStillOnMediumSeesTheFirstAttackerBeforeItBi
       EXPECT_LT(seenAt, bittenAt) << "bitten at " << bittenAt << " s";
     }
     EXPECT_EQ(spawner.spawnPoints.size(), allPoints) << "later waves come from every spawn point again";
+  }
+}
+
+// Each ally's hit points, to tell the hits the player's own shots dealt them.
+struct AllyHits {
+  explicit AllyHits(World& world) {
+    for (NpcBrain* ally : world.FindObjectsOfType<NpcBrain>())
+      if (NpcDamage* damage = ally->GetComponent<NpcDamage>()) allies.push_back({damage, damage->hitPoints});
+  }
+  void AfterStep() {
+    for (auto& [damage, last] : allies) {
+      if (damage->hitPoints < last && damage->lastHitFromPlayer()) ++fromPlayer;
+      last = damage->hitPoints;
+    }
+  }
+  std::vector<std::pair<NpcDamage*, float>> allies;
+  int fromPlayer = 0;
+};
+
+TEST(GameplayOpening, AlliesStayOutOfTheLineOfFireOfAPlayerShootingTheFirstWave) {
+  for (uint64_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Level level(1, seed);
+    ASSERT_TRUE(level.world);
+    World& world = *level.world;
+    BurstFiringPlayer player(world);
+    AllyHits hits(world);
+    ASSERT_FALSE(hits.allies.empty());
+    for (float t = 0; t < 60; t += kDt) {
+      player.BeforeStep(kDt);
+      world.Step(kDt);
+      hits.AfterStep();
+    }
+    EXPECT_TRUE(player.firing) << "the player never had an attacker in its sights";
+    EXPECT_EQ(hits.fromPlayer, 0) << "the player's shots hit an ally";
   }
 }
 

@@ -18,6 +18,7 @@
 #include "platform/physics/LayerMaskCodec.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
 
 namespace wf {
 
@@ -210,8 +211,89 @@ bool NpcBrain::CheckSight() {
 
 // --- Behaviour --------------------------------------------------------------------------------------
 
+// --- The player's line of fire ----------------------------------------------------------------------
+
+namespace {
+constexpr float kAimSpreadPerUnit = 0.05f;  // extra clearance per unit ahead of the player
+constexpr float kAimStepMargin = 1.0f;      // units past the clearance an ally steps to
+}  // namespace
+
+// The player's aim in the ground plane: from the eye along the view. False without a player, or when
+// the view points straight up or down.
+bool NpcBrain::PlayerAim(Vec3& eye, Vec3& along) const {
+  const SceneObject* player = playerObject.Get();
+  if (!player || !player->activeInHierarchy()) return false;
+  const Camera* camera = Camera::main();
+  const Transform& view = camera ? camera->transform() : player->transform();
+  eye = view.position();
+  along = view.Forward();
+  along.y = 0;
+  if (glm::length(along) < 1e-3f) return false;
+  along = glm::normalize(along);
+  return true;
+}
+
+// How far `point` must move along `side` to leave the player's line of fire; 0 when it is clear.
+float NpcBrain::AimLineOverlap(const Vec3& point, Vec3& side) const {
+  Vec3 eye, along;
+  if (!(aimLineClearance > 0) || !PlayerAim(eye, along)) return 0;
+  Vec3 to = point - eye;
+  to.y = 0;
+  const float ahead = glm::dot(to, along);
+  if (ahead <= 0 || ahead > sightRange) return 0;
+  const Vec3 right{along.z, 0, -along.x};
+  const float across = glm::dot(to, right);
+  const float clearance = aimLineClearance + ahead * kAimSpreadPerUnit;
+  if (std::abs(across) >= clearance) return 0;
+  side = across >= 0 ? right : -right;
+  return clearance - std::abs(across);
+}
+
+Vec3 NpcBrain::OutOfPlayerAim(const Vec3& point, float margin) const {
+  Vec3 side{0};
+  const float overlap = AimLineOverlap(point, side);
+  return overlap > 0 ? point + side * (overlap + kAimStepMargin + margin) : point;
+}
+
+// Whether the player stands within aimLineClearance of the line from this NPC to its target; `away`
+// is then the sideways way off that line that leaves the player behind the NPC's shot.
+bool NpcBrain::PlayerInOwnLineOfFire(Vec3& away) const {
+  const SceneObject* player = playerObject.Get();
+  const Transform* target = currentTarget.Get();
+  if (!(aimLineClearance > 0) || targetIsPlayer || !player || !target || !player->activeInHierarchy())
+    return false;
+  const Vec3 from = transform().position();
+  Vec3 line = target->position() - from, toPlayer = player->transform().position() - from;
+  line.y = toPlayer.y = 0;
+  const float length = glm::length(line);
+  if (length < 1e-3f) return false;
+  line /= length;
+  const float ahead = glm::dot(toPlayer, line);
+  if (ahead <= 0 || ahead >= length) return false;
+  const Vec3 right{line.z, 0, -line.x};
+  const float across = glm::dot(toPlayer, right);
+  if (std::abs(across) >= aimLineClearance) return false;
+  away = across >= 0 ? -right : right;
+  return true;
+}
+
 void NpcBrain::Update() {
   if (const NpcDamage* damage = GetComponent<NpcDamage>(); damage && damage->dead()) return;
+  // Standing in the player's line of fire comes first: the player is about to shoot along it.
+  if (NavAgent* agent = agent_.Get(); agent && agent->isActiveAndEnabled()) {
+    const Vec3 here = transform().position();
+    // Past the agent's stopping distance, so it does not halt on the line's edge.
+    if (const Vec3 aside = OutOfPlayerAim(here, agent->stoppingDistance); aside != here) {
+      agent->isStopped = false;
+      agent->speed = runSpeed;
+      if (!agent->hasPath() || glm::distance(aside, lastDestination_) > 0.5f) {
+        agent->SetDestination(aside);
+        lastDestination_ = aside;
+      }
+      SetRunning(true);
+      return;
+    }
+  }
   if (!TargetUsable()) {
     if (currentTarget) SetTarget(nullptr);
     if (world().time().time >= nextSearchTime_) ChooseTarget();
@@ -234,6 +316,21 @@ void NpcBrain::Update() {
   }
   const float distance = glm::distance(transform().position(), currentTarget->position());
   if (targetInSight && distance <= attackRange) {
+    // The player between this NPC and its target: move aside for a clear shot instead of firing.
+    if (Vec3 away; PlayerInOwnLineOfFire(away)) {
+      if (NavAgent* agent = agent_.Get(); agent && agent->isActiveAndEnabled()) {
+        const Vec3 aside =
+            transform().position() + away * (aimLineClearance + kAimStepMargin + agent->stoppingDistance);
+        agent->isStopped = false;
+        agent->speed = runSpeed;
+        if (!agent->hasPath() || glm::distance(aside, lastDestination_) > 0.5f) {
+          agent->SetDestination(aside);
+          lastDestination_ = aside;
+        }
+        SetRunning(true);
+      }
+      return;
+    }
     shooting_ = StartRoutine(ShootRoutine(), "Shoot");
     return;
   }
@@ -243,7 +340,7 @@ void NpcBrain::Update() {
 void NpcBrain::Chase() {
   NavAgent* agent = agent_.Get();
   if (!agent || !agent->isActiveAndEnabled()) return;
-  const Vec3 goal = hasLastSeen_ ? lastSeenTargetPoint : currentTarget->position();
+  const Vec3 goal = OutOfPlayerAim(hasLastSeen_ ? lastSeenTargetPoint : currentTarget->position());
   agent->isStopped = false;
   agent->speed = runSpeed;
   if (!agent->hasPath() || glm::distance(goal, lastDestination_) > 0.5f) {
@@ -303,7 +400,10 @@ Routine NpcBrain::ShootRoutine() {
   }
   Wait aim{shotDelay};
   co_await aim;
-  if (NpcGunner* gunner = GetComponent<NpcGunner>(); gunner && currentTarget) gunner->Fire();
+  // Held when the player stepped into the line meanwhile.
+  Vec3 away;
+  if (NpcGunner* gunner = GetComponent<NpcGunner>(); gunner && currentTarget && !PlayerInOwnLineOfFire(away))
+    gunner->Fire();
   Wait pause{attackPause};
   co_await pause;
   if (Animator* animator = animator_.Get(); animator && HasParameter(*animator, attackBool))
@@ -335,6 +435,7 @@ void NpcBrain::Describe(Describer<NpcBrain>& d) {
   d.Field("team", &NpcBrain::team);
   d.Field("hostileToPlayer", &NpcBrain::hostileToPlayer);
   d.Field("followPlayer", &NpcBrain::followPlayer);
+  d.Field("aimLineClearance", &NpcBrain::aimLineClearance);
   d.Field("attackTrigger", &NpcBrain::attackTrigger);
   d.Field("attackBool", &NpcBrain::attackBool);
   d.Field("runBool", &NpcBrain::runBool);
@@ -358,6 +459,7 @@ void NpcBrain::Describe(Describer<NpcBrain>& d) {
     positive("runSpeed", b.runSpeed);
     positive("walkSpeed", b.walkSpeed);
     positive("turnSpeed", b.turnSpeed);
+    nonNegative("aimLineClearance", b.aimLineClearance);
     positive("retargetInterval", b.retargetInterval);
     nonNegative("eyeLevel", b.eyeLevel);
     nonNegative("shotDelay", b.shotDelay);

@@ -63,9 +63,15 @@ class NpcBrain : public Component {
   float retargetInterval = 1.0f;    // seconds between target searches while it has none, > 0
   float creatureSearchRadius = 30;  // units, >= 0
   LayerMask creatureMask = LayerMask::GetMask({13, 23});  // the creature layers
-  int team = 0;                           // NPCs of other teams within creatureSearchRadius are targets too
-  bool hostileToPlayer = false;           // the player is a target when nothing else is
-  bool followPlayer = false;              // with no target, walk after the player
+  int team = 0;                  // NPCs of other teams within creatureSearchRadius are targets too
+  bool hostileToPlayer = false;  // the player is a target when nothing else is
+  bool followPlayer = false;     // with no target, walk after the player
+  // An ally keeps out of the player's line of fire: no closer than this either side of the player's
+  // aim (plus a little more with distance, as shots spread). It steps aside when the player turns onto
+  // it and chases round the line rather than into it; and it holds its own fire
+  // while the player stands this close to its line to the target, moving aside for a clear shot.
+  // 0: it pays no heed.
+  float aimLineClearance = 0;             // units, >= 0
   std::string attackTrigger = "Shoot";    // animator trigger set for each attack ("" for none)
   std::string attackBool = "isShooting";  // animator bool held during the shooting routine ("" for none)
   std::string runBool = "isRunning";      // animator bool while the agent moves ("" for none)
@@ -110,6 +116,11 @@ class NpcBrain : public Component {
   void SetRunning(bool running);
   Transform* FindNearestEnemy() const;
   bool SameBody(const Transform& hit) const;
+  bool PlayerAim(Vec3& eye, Vec3& along) const;
+  float AimLineOverlap(const Vec3& point, Vec3& side) const;
+  // `point`, or where it is moved to sideways (`margin` further) when it lies in the line of fire.
+  Vec3 OutOfPlayerAim(const Vec3& point, float margin = 0) const;
+  bool PlayerInOwnLineOfFire(Vec3& away) const;
 
   Ref<NavAgent> agent_;
   Ref<Animator> animator_;

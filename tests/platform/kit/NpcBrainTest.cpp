@@ -6,6 +6,7 @@
 #include "platform/kit/PlayerAvatar.h"
 #include "platform/kit/PlayerMotor.h"
 #include "platform/kit/Ragdoll.h"
+#include "platform/render/Camera.h"
 
 namespace wf::test {
 namespace {
@@ -270,6 +271,51 @@ TEST_F(NpcBrainTest, AGorillaThatTurnsUpReplacesACreatureTarget) {
   EXPECT_TRUE(RunUntil(2 * brain.retargetInterval,
                        [&] { return brain.currentTarget.Get() == &gorilla.transform(); }));
   EXPECT_FALSE(brain.targetBrain);
+}
+
+// An ally minding the player's aim: the one standing in the line the player looks along steps out of
+// it, the ones beside it or behind the player stay put; when the player turns onto one, it steps out.
+TEST_F(NpcBrainTest, AnAllyMindingThePlayersAimStepsOutOfTheLineOfFire) {
+  Ground();
+  BuildNavMesh();
+  SceneObject& player = world.CreateObject("Player");
+  player.SetTag("Player");
+  SceneObject& eye = world.CreateObject("Eye", player);
+  eye.SetTag("MainCamera");
+  eye.transform().SetLocalPosition({0, 1.6f, 0});
+  eye.AddComponent<Camera>();
+  struct Case {
+    const char* name;
+    Vec3 start;
+    bool steps;  // leaves its place while the player looks along +Z
+  };
+  const Case cases[] = {{"in the line, 8 ahead", {0, 0, 8}, true},
+                        {"a little off the line, 14 ahead", {-0.8f, 0, 14}, true},
+                        {"well beside the line", {9, 0, 9}, false},
+                        {"behind the player", {0, 0, -8}, false}};
+  std::vector<SceneObject*> soldiers;
+  for (const Case& c : cases) {
+    SceneObject& soldier = Soldier(c.start);
+    soldier.GetComponent<NpcBrain>()->aimLineClearance = 1.5f;
+    soldiers.push_back(&soldier);
+  }
+  Run(4.0f);
+  for (size_t i = 0; i < soldiers.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const Vec3 at = soldiers[i]->transform().position();
+    if (cases[i].steps) {
+      const float clearance = 1.5f + at.z * 0.05f;
+      EXPECT_GE(std::abs(at.x), clearance - 0.3f) << "still in the line at x " << at.x;
+    } else {
+      EXPECT_LT(Flat(at, cases[i].start), 0.5f) << "it had no reason to move";
+    }
+  }
+  // The player turns towards the one beside the line (at 45 degrees): now that one steps aside.
+  player.transform().SetRotation(AngleAxis(45, Vectors::up));
+  Run(4.0f);
+  const Vec3 turnedOnto = soldiers[2]->transform().position();
+  const Vec3 right = glm::normalize(Vec3{1, 0, -1});  // the right of the player's new view
+  EXPECT_GE(std::abs(glm::dot(turnedOnto, right)), 1.5f) << "the ally stayed in the turned line of fire";
 }
 
 }  // namespace
