@@ -21,6 +21,7 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "support/Screenshot.h"
 #include "support/Windows.h"
+#include "support/XSession.h"
 
 namespace wf {
 namespace {
@@ -55,9 +56,9 @@ fs::path TempDir(const std::string& name) {
   return dir;
 }
 
-std::string Args(const fs::path& dir, const std::string& scene, const fs::path& png, float after) {
+std::string Args(const fs::path& dir, const std::string& scene) {
   return " --prefs " + (dir / "prefs.db").string() + " --assets " + kFixture + " --scene scenes/" + scene +
-         ".json --screenshot " + png.string() + " --after " + std::to_string(after);
+         ".json";
 }
 
 // Loads the screenshot an offscreen run wrote; the run's folder goes either way.
@@ -94,7 +95,11 @@ TEST(AdWindow, ScreenshotsShowTheCardsAndTheBannerWhereTheOverlayPutsThem) {
     SCOPED_TRACE(c.scene);
     const fs::path dir = TempDir(c.scene);
     const fs::path png = dir / "shot.png";
-    const Ran ran = Execute(kOffscreen + kBinary + Args(dir, c.scene, png, 1.2f));
+    // --after counts real seconds here (a driven run's game time stands still under a full-screen ad).
+    // Three leave a busy machine time to open the card, and stay far short of the 20 s after which the
+    // fixtures' interstitial may close or their video ends.
+    const Ran ran =
+        Execute(kOffscreen + kBinary + Args(dir, c.scene) + " --screenshot " + png.string() + " --after 3");
     test::Screenshot shot;
     if (!Taken(ran, dir, png, shot)) WF_SKIP_WITHOUT_WINDOW("no offscreen GL window:\n" << ran.out);
     ASSERT_EQ(shot.width, 960);
@@ -123,52 +128,109 @@ TEST(AdWindow, ARealClickOnTheCloseButtonTakesTheCardAwayRewardedOnlyAfterTheVid
   struct Case {
     const char* name;
     const char* scene;
-    bool rewarded;  // "RewardState" (the AddsMain's reward testing) is written
+    const char* clickAfter;  // a log line the click also waits for (null: the close button alone)
+    const char* closed;      // the log line of the card closing
+    bool rewarded;           // "RewardState" (the AddsMain's reward testing) is written
   };
   const Case cases[] = {
-      {"interstitial closed once its button shows", "AdsInterstitialClick", false},
-      {"rewarded video closed after its end", "AdsRewardedClick", true},
-      {"rewarded video skipped before its end", "AdsRewardedShot", false},
+      {"interstitial closed once its button shows", "AdsInterstitialClick", nullptr,
+       "InterstitialAdClosedEvent", false},
+      {"rewarded video closed after its end", "AdsRewardedClick", "RewardedVideoAdEndedEvent",
+       "RewardedVideoAdClosedEvent", true},
+      {"rewarded video skipped before its end", "AdsRewardedShot", nullptr, "RewardedVideoAdClosedEvent",
+       false},
   };
+  // The ads count game time, which lags the wall clock on a busy machine: every step waits for what the
+  // program shows or says, however long its frames take.
+  constexpr double kPatience = 90;
   const Vec2 close = AdOverlay::CloseButtonRect().center();
+  const Vec2 closeLabelSide = close + Vec2(-80, 0);
+  const Vec2 centre = AdOverlay::CardRect().center();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path dir = TempDir(std::string("click_") + c.scene);
-    const fs::path png = dir / "after.png";
-    // In one virtual display: the game, and 3.5 s after its window appears a click on the close button
-    // (window and canvas share their size; xdotool counts from the top). The screenshot comes at 7 s.
-    const std::string click =
-        std::to_string(static_cast<int>(close.x)) + " " + std::to_string(540 - static_cast<int>(close.y));
-    std::string script = kBinary + Args(dir, c.scene, png, 7);
-    script += " > " + (dir / "out.txt").string();
-    script += " 2>&1 & game=$!; id=$(timeout 60 xdotool search --sync --name '^Wildfront$' | head -n 1); ";
-    script += "sleep 3.5; xdotool mousemove --window \"$id\" " + click;
-    script += "; sleep 0.2; xdotool click 1; wait $game";
-    const Ran ran = Execute(
-        "xvfb-run -a -s \"-screen 0 1280x720x24\" env -u SDL_VIDEODRIVER "
-        "ASAN_OPTIONS=detect_leaks=0 sh -c '" +
-        [&] {
-          std::string quoted;
-          for (char ch : script)
-            quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-          return quoted;
-        }() +
-        "'");
-    test::Screenshot shot;
-    const bool shown = shot.Load(png.string());
+    const fs::path outFile = dir / "out.txt";
+    const fs::path shotFile = dir / "shot.png";
+    std::string failure, out;
+    test::Screenshot after;
+    {
+      test::VirtualDisplay display(dir, 1280, 720);
+      if (!display.ok()) {
+        fs::remove_all(dir);
+        WF_SKIP_WITHOUT_WINDOW("xvfb-run did not start");
+      }
+      const std::string env = display.env();
+      // exec: the program is the process stopped at the end.
+      test::BackgroundCommand game("exec " + env + "env -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 " +
+                                   kBinary + " --log" + Args(dir, c.scene) + " > " + outFile.string() +
+                                   " 2>&1");
+      int code = -1;
+      const std::string windows =
+          test::RunShell("timeout 120 " + env + "xdotool search --sync --name '^Wildfront$'", &code);
+      if (code != 0) {
+        game.Stop();
+        const std::string said = test::ReadFileText(outFile);
+        fs::remove_all(dir);
+        WF_SKIP_WITHOUT_WINDOW("no window under Xvfb:\n" << windows << said);
+      }
+      const std::string id = windows.substr(0, windows.find('\n'));
+      auto said = [&](const char* line) {
+        return test::ReadFileText(outFile).find(line) != std::string::npos;
+      };
+      auto screenshot = [&] {
+        test::Screenshot shot;
+        test::RunShell(env + "import -window " + id + " png:" + shotFile.string());
+        // Only the window at the canvas's size maps canvas points to its pixels.
+        if (!shot.Load(shotFile.string()) || shot.width != 960 || shot.height != 540)
+          return test::Screenshot{};
+        return shot;
+      };
+      // Window and canvas share their size; xdotool counts from the top.
+      const bool clickable = test::WaitUntil(
+          [&] {
+            if (c.clickAfter && !said(c.clickAfter)) return false;
+            const test::Screenshot shot = screenshot();
+            return !shot.rgba.empty() && Near(PixelAt(shot, closeLabelSide), AdOverlay::kCloseButton);
+          },
+          kPatience);
+      if (!clickable) {
+        failure = "the close button never showed";
+      } else {
+        test::RunShell(env + "xdotool mousemove --window " + id + " " +
+                       std::to_string(static_cast<int>(close.x)) + " " +
+                       std::to_string(540 - static_cast<int>(close.y)));
+        test::RunShell(env + "xdotool click 1");
+        if (!test::WaitUntil([&] { return said(c.closed); }, kPatience)) failure = "the card never closed";
+        // The picture once the game has drawn a frame without the card.
+        test::WaitUntil(
+            [&] {
+              after = screenshot();
+              if (after.rgba.empty()) return false;
+              const auto [r, g, b] = PixelAt(after, Vec2(8, 8));
+              return r + g + b > 150;
+            },
+            kPatience);
+      }
+      game.Stop();
+      out = test::ReadFileText(outFile);
+    }
     int rewardState = -1;
-    if (shown) rewardState = PreferenceStore::Open((dir / "prefs.db").string())->GetInt("RewardState");
+    if (auto store = PreferenceStore::Open((dir / "prefs.db").string()))
+      rewardState = store->GetInt("RewardState");
     fs::remove_all(dir);
-    if (!shown) WF_SKIP_WITHOUT_WINDOW("no window under Xvfb:\n" << ran.out);
-    const Vec2 centre = AdOverlay::CardRect().center();
-    EXPECT_FALSE(Near(PixelAt(shot, centre), AdOverlay::kInterstitialCard)) << "the card is still up";
-    EXPECT_FALSE(Near(PixelAt(shot, centre), AdOverlay::kRewardedCard)) << "the card is still up";
-    const auto [r, g, b] = PixelAt(shot, Vec2(8, 8));
+    if (!failure.empty() || after.rgba.empty()) {
+      ADD_FAILURE() << (failure.empty() ? "no picture of the window after the click" : failure) << ":\n"
+                    << out;
+      continue;
+    }
+    EXPECT_FALSE(Near(PixelAt(after, centre), AdOverlay::kInterstitialCard)) << "the card is still up";
+    EXPECT_FALSE(Near(PixelAt(after, centre), AdOverlay::kRewardedCard)) << "the card is still up";
+    const auto [r, g, b] = PixelAt(after, Vec2(8, 8));
     EXPECT_GT(r + g + b, 150) << "the game shows again, unshaded";
     if (c.rewarded) {
-      EXPECT_TRUE(rewardState == 1 || rewardState == 2) << rewardState;
+      EXPECT_TRUE(rewardState == 1 || rewardState == 2) << rewardState << "\n" << out;
     } else {
-      EXPECT_EQ(rewardState, 0);
+      EXPECT_EQ(rewardState, 0) << out;
     }
   }
 }

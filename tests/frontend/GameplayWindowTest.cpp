@@ -264,9 +264,9 @@ TEST(GameplayPlayedByHand, KeysAndTheMouseMoveLookAndShootAnAnimal) {
   // then turns xdotool's XTest motion into look deltas.
   xdotool("windowfocus --sync " + id);
   xdotool("mousemove --window " + id + " 480 270");
-  // Walk forward: hold W for a second of real time.
+  // Walk forward: hold W for a second of game time (real time runs ahead of it on a busy machine).
   xdotool("keydown w");
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(waitGameSeconds(1));
   xdotool("keyup w");
   ASSERT_TRUE(waitGameSeconds(1));
   const ScriptOutput walked = output();
@@ -280,7 +280,7 @@ TEST(GameplayPlayedByHand, KeysAndTheMouseMoveLookAndShootAnAnimal) {
   const ScriptOutput aimed = output();
   // Fire a short burst.
   xdotool("mousedown 1");
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_TRUE(waitGameSeconds(0.25));
   xdotool("mouseup 1");
   ASSERT_TRUE(waitGameSeconds(1));
   const ScriptOutput fired = output();

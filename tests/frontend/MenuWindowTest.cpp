@@ -310,8 +310,16 @@ Played Play() {
   const std::string kAdButton = "Menu/Home/Coins For An Ad";
   if (!waitForShot("menu again", shows(LeftEnd(Menu().RectOf(kAdButton)), Menu().ColorOf(kAdButton))))
     return finish("the menu did not show again");
-  // Its ads have loaded again by the time the menu has been up two seconds.
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // Its ads are ready again once its banner has loaded, a second of game time after it starts (the video
+  // stays loaded from the first visit).
+  if (!test::WaitUntil(
+          [&] {
+            const std::string log = out();
+            const size_t menu = log.rfind("scene 'MainMenu'");
+            return menu != std::string::npos && log.find("BannerAdLoadedEvent", menu) != std::string::npos;
+          },
+          kPatience))
+    return finish("the menu's ads did not load again");
   played.coinsBeforeSecondVideo = readCoins();
   clickOn(Menu(), kAdButton);
   if (!waitForShot("rewarded again", shows(AdOverlay::CardRect(), AdOverlay::kRewardedCard)))

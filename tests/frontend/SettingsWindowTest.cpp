@@ -98,9 +98,11 @@ TEST(SettingsWindow, RealClicksOpenTheSettingsFromThePauseWidenTheViewAndGoBack)
   xdotool("mousemove --window " + id + " " + At(480 + 290, 270 + 184) + " click 1");
   ASSERT_TRUE(until_read("Settings/Panel:SettingsPanel.object.active", true)) << test::ReadFileText(outFile);
   // The field of view's +, on the third row of the settings box.
-  for (int click = 0; click < 2; ++click) {
+  // Each click waits until its step is stored: on a busy machine a fixed pause may not span a frame.
+  for (int click = 1; click <= 2; ++click) {
     xdotool("mousemove --window " + id + " " + At(480 + 260, 250 + 100 - 2 * 56) + " click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_TRUE(until_read("prefs.FieldOfView", 65 + 5 * click)) << "click " << click << "\n"
+                                                                 << test::ReadFileText(outFile);
   }
   EXPECT_TRUE(until_read("prefs.FieldOfView", 75)) << "two steps of 5 degrees from 65";
   xdotool("key Escape");
