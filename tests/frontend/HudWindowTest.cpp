@@ -21,6 +21,7 @@
 #include "platform/core/Math.h"
 #include "support/Screenshot.h"
 #include "support/Windows.h"
+#include "support/XSession.h"
 
 namespace wf {
 namespace {
@@ -34,18 +35,6 @@ const std::string kXvfb = "xvfb-run -a -s \"-screen 0 1280x720x24\" ";
 const std::string kEnv = "env -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 ";
 constexpr int kMarkers = 8;
 constexpr std::array<int, 3> kArrow{255, 107, 31};  // the arrows' light half
-
-std::string Execute(const std::string& command, int* exitCode) {
-  std::string output;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
-  if (!pipe) return output;
-  std::array<char, 512> buffer;
-  while (fgets(buffer.data(), buffer.size(), pipe.get()))
-    output += buffer.data();
-  const int status = pclose(pipe.release());
-  *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return output;
-}
 
 Vec3 ToVec3(const Json& j) {
   return {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>()};
@@ -61,7 +50,7 @@ class HudWindow : public testing::Test {
     const std::string command =
         kXvfb + kEnv + kBinary + " --script " + kScript + " --screenshot " + png + " --after 3";
     int code = -1;
-    log_ = "$ " + command + "\n" + Execute(command, &code);
+    log_ = "$ " + command + "\n" + test::RunShell(command, &code);
     std::istringstream lines(log_);
     for (std::string line; std::getline(lines, line);) {
       if (line.rfind("{\"t\":", 0) != 0) continue;
