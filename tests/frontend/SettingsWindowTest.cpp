@@ -87,6 +87,8 @@ TEST(SettingsWindow, RealClicksOpenTheSettingsFromThePauseWidenTheViewAndGoBack)
     return test::WaitUntil([&] { return read(path) == value; }, 120);
   };
   ASSERT_TRUE(until_read("Player:PlayerAvatar.paused", false)) << test::ReadFileText(outFile);
+  // A step's reads are written one line each: the view's may come a moment after the pause flag's.
+  ASSERT_TRUE(test::WaitUntil([&] { return !read("MainCamera:Camera.fieldOfView").is_null(); }, 120));
   ASSERT_EQ(read("MainCamera:Camera.fieldOfView"), 65);
   xdotool("windowfocus --sync " + id);
   xdotool("mousemove --window " + id + " 480 270");
