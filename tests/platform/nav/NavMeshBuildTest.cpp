@@ -64,6 +64,13 @@ TEST(NavMeshBuild, GivesAMeshOrSaysWhyThereIsNone) {
       {"nothing at all", Triangles(), {}, 0, ""},
       {"an index out of range", badIndex, {}, 0, "a triangle index is out of range"},
       {"more tiles than a mesh holds", Triangles().Floor(200), fine, 0, "the level needs 62500 tiles"},
+      // Found by fuzzing: a collider 8.9e20 m out once overflowed the tile count before it was checked.
+      {"a floor so far out that the tiles outnumber an int",
+       Triangles().Floor(10).Quad({8.9e20f, 0, 0}, {8.9e20f, 0, 40}, {8.9e20f + 4e15f, 0, 40},
+                                  {8.9e20f + 4e15f, 0, 0}),
+       {},
+       0,
+       "the level needs "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

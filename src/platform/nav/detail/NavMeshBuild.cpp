@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iomanip>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -222,14 +224,20 @@ NavMeshBuildResult BuildNavMesh(const std::vector<Vec3>& vertices, const std::ve
   }
 
   const float tileWorld = s.tileSize * s.cellSize;
-  const int tilesX = std::max(1, static_cast<int>(std::ceil((bmax[0] - bmin[0]) / tileWorld)));
-  const int tilesZ = std::max(1, static_cast<int>(std::ceil((bmax[2] - bmin[2]) / tileWorld)));
-  const int tileBits = std::min(NextPow2Log2(static_cast<unsigned>(tilesX * tilesZ)), 14);
-  if ((1 << tileBits) < tilesX * tilesZ) {
-    result.problem = "the level needs " + std::to_string(tilesX * tilesZ) +
-                     " tiles, more than 16384; raise tileSize or cellSize";
+  // Counted in double and refused before any cast: a collider far out (or at infinity) spans more
+  // tiles than an int holds.
+  const double spanX = std::max(1.0, std::ceil((double{bmax[0]} - bmin[0]) / tileWorld));
+  const double spanZ = std::max(1.0, std::ceil((double{bmax[2]} - bmin[2]) / tileWorld));
+  if (!(spanX * spanZ <= 16384.0)) {
+    std::ostringstream needed;
+    needed << std::fixed << std::setprecision(0) << spanX * spanZ;
+    result.problem =
+        "the level needs " + needed.str() + " tiles, more than 16384; raise tileSize or cellSize";
     return result;
   }
+  const int tilesX = static_cast<int>(spanX);
+  const int tilesZ = static_cast<int>(spanZ);
+  const int tileBits = NextPow2Log2(static_cast<unsigned>(tilesX * tilesZ));
   const int polyBits = 22 - tileBits;
 
   // Bin triangles by the tiles their bounds (widened by the tile border) touch.
