@@ -321,12 +321,7 @@ void NpcBrain::Update() {
       if (NavAgent* agent = agent_.Get(); agent && agent->isActiveAndEnabled()) {
         const Vec3 aside =
             transform().position() + away * (aimLineClearance + kAimStepMargin + agent->stoppingDistance);
-        agent->isStopped = false;
-        agent->speed = runSpeed;
-        if (!agent->hasPath() || glm::distance(aside, lastDestination_) > 0.5f) {
-          agent->SetDestination(aside);
-          lastDestination_ = aside;
-        }
+        MoveTo(*agent, aside, runSpeed);
         SetRunning(true);
       }
       return;
@@ -337,16 +332,22 @@ void NpcBrain::Update() {
   Chase();
 }
 
+// A new path only when the goal moved by more than half a metre: asking every frame would restart the
+// agent's path search each time.
+void NpcBrain::MoveTo(NavAgent& agent, const Vec3& goal, float speed) {
+  agent.isStopped = false;
+  agent.speed = speed;
+  if (!agent.hasPath() || glm::distance(goal, lastDestination_) > 0.5f) {
+    agent.SetDestination(goal);
+    lastDestination_ = goal;
+  }
+}
+
 void NpcBrain::Chase() {
   NavAgent* agent = agent_.Get();
   if (!agent || !agent->isActiveAndEnabled()) return;
   const Vec3 goal = OutOfPlayerAim(hasLastSeen_ ? lastSeenTargetPoint : currentTarget->position());
-  agent->isStopped = false;
-  agent->speed = runSpeed;
-  if (!agent->hasPath() || glm::distance(goal, lastDestination_) > 0.5f) {
-    agent->SetDestination(goal);
-    lastDestination_ = goal;
-  }
+  MoveTo(*agent, goal, runSpeed);
   SetRunning(agent->hasPath() && agent->remainingDistance() > agent->stoppingDistance + 0.1f);
 }
 
@@ -357,12 +358,7 @@ void NpcBrain::Idle() {
   if (followPlayer && player && player->activeInHierarchy()) {
     const Vec3 goal = player->transform().position();
     if (glm::distance(transform().position(), goal) > followDistance) {
-      agent->isStopped = false;
-      agent->speed = walkSpeed;
-      if (!agent->hasPath() || glm::distance(goal, lastDestination_) > 0.5f) {
-        agent->SetDestination(goal);
-        lastDestination_ = goal;
-      }
+      MoveTo(*agent, goal, walkSpeed);
       SetRunning(true);
       return;
     }

@@ -112,6 +112,7 @@ class NpcBrain : public Component {
   bool TargetUsable() const;
   void Chase();
   void Idle();
+  void MoveTo(NavAgent& agent, const Vec3& goal, float speed);
   void FaceTarget(float dt);
   void SetRunning(bool running);
   Transform* FindNearestEnemy() const;
