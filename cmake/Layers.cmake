@@ -101,6 +101,19 @@ function(wf_add_tests)
     target_link_libraries(${exe} PRIVATE GTest::gtest_main GTest::gmock)
     # Case names come from the suites' name generators; printed parameter values would put addresses
     # and byte dumps into the CTest names (scripts/check-test-names keeps them out).
-    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ENVIRONMENT "WF_TEST=1")
+    if(exe STREQUAL "test_frontend")
+      # The suites that play the real program on a virtual X display against the wall clock (xdotool,
+      # screenshots at real times) run one at a time, with the machine to themselves: on a 2-core CI
+      # machine, seven other tests beside them starve the game's frames. Labelled "window" so that
+      # the sanitizer suite can leave them out (see CMakePresets.json). A new suite of that kind goes
+      # in this list.
+      set(x_suites "AdWindow.*:CanvasScaling.*:FeedbackWindow.*:GameplayPlayedByHand.*:GameplayScreenshotTest.*:HudWindow.*:MenuWindow.*:SettingsWindow.*")
+      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "${x_suites}"
+                           PROPERTIES ENVIRONMENT "WF_TEST=1" RUN_SERIAL TRUE LABELS window)
+      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "-${x_suites}"
+                           PROPERTIES ENVIRONMENT "WF_TEST=1")
+    else()
+      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ENVIRONMENT "WF_TEST=1")
+    endif()
   endforeach()
 endfunction()
