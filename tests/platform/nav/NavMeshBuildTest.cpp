@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ TEST(NavMeshBuild, GivesAMeshOrSaysWhyThereIsNone) {
   };
   Triangles badIndex = Triangles().Floor(10);
   badIndex.indices.back() = 99;
+  Triangles notFinite = Triangles().Floor(10);
+  notFinite.vertices[1].x = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
       {"a floor of four tiles", Triangles().Floor(30), {}, 4, ""},
       {"a wall alone is too steep to walk",
@@ -71,6 +74,7 @@ TEST(NavMeshBuild, GivesAMeshOrSaysWhyThereIsNone) {
        {},
        0,
        "the level needs "},
+      {"a vertex that is not a number", notFinite, {}, 0, "a collider's vertex is not a finite number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

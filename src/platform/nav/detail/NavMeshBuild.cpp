@@ -208,6 +208,12 @@ NavMeshBuildResult BuildNavMesh(const std::vector<Vec3>& vertices, const std::ve
   float bmax[3] = {-bmin[0], -bmin[1], -bmin[2]};
   for (const Vec3& v : vertices)
     for (int a = 0; a < 3; ++a) {
+      // A collider sized or placed past a float's range gives infinities and NaNs, which no bound or
+      // tile index survives.
+      if (!std::isfinite(v[a])) {
+        result.problem = "a collider's vertex is not a finite number";
+        return result;
+      }
       bmin[a] = std::min(bmin[a], v[a]);
       bmax[a] = std::max(bmax[a], v[a]);
     }
