@@ -55,6 +55,14 @@ class NavAgent final : public Component {
   friend class NavMeshSystem;
   friend struct NavMeshSystem::Impl;
 
+  // A nearest-polygon search for a goal, kept to answer the same point again on the same mesh.
+  struct GoalSearch {
+    Vec3 point{0};
+    Vec3 nearest{0};
+    unsigned int ref = 0;  // 0: nothing near the point
+    unsigned int meshVersion = 0;
+  };
+
   NavMeshSystem* system_ = nullptr;  // set while registered; the system clears it when it goes
   int crowdIndex_ = -1;              // place in the crowd, -1 when not on the mesh
   bool hasDestination_ = false;
@@ -65,6 +73,7 @@ class NavAgent final : public Component {
   Vec3 lastWritten_{0};            // the position the system last wrote
   Vec3 goal_{0};                   // the requested point moved onto the mesh (destination_ unless partial)
   double plannedAt_ = -1;          // game time of the last full search
+  GoalSearch goalSearch_;          // the last search for this agent's goal
 };
 
 }  // namespace wf

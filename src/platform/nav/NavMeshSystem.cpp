@@ -61,6 +61,7 @@ NavMeshSystem::~NavMeshSystem() {
 }
 
 void NavMeshSystem::Impl::DestroyMesh() {
+  ++meshVersion;
   dtFreeCrowd(crowd);
   crowd = nullptr;
   dtFreeNavMeshQuery(query);
@@ -205,6 +206,25 @@ bool NavMeshSystem::Impl::NearestPolyWidening(const Vec3& point, float maxDistan
     if (NearestPoly(point, Vec3(e, std::max(e, 4.0f), e), ref, nearest)) return true;
     if (e >= maxDistance) return false;
   }
+}
+
+bool NavMeshSystem::Impl::NearestGoal(NavAgent& agent, const Vec3& target, unsigned int& ref, Vec3& nearest) {
+  // Game code sets the same destination frame after frame, and a pack chasing the player asks for one
+  // point many times a frame: the search is the same, so is its answer. Exact equality only: a point
+  // that moved at all is searched again, as a nearby one may snap to another polygon.
+  NavAgent::GoalSearch& own = agent.goalSearch_;
+  if (own.meshVersion != meshVersion || own.point != target) {
+    if (lastGoalSearch.meshVersion != meshVersion || lastGoalSearch.point != target) {
+      lastGoalSearch.point = target;
+      lastGoalSearch.meshVersion = meshVersion;
+      if (!NearestPolyWidening(target, 1000, lastGoalSearch.ref, lastGoalSearch.nearest))
+        lastGoalSearch.ref = 0;
+    }
+    own = lastGoalSearch;
+  }
+  ref = own.ref;
+  nearest = own.nearest;
+  return ref != 0;
 }
 
 bool NavMeshSystem::SamplePosition(const Vec3& point, float maxDistance, NavMeshHit& hit) const {
@@ -397,7 +417,7 @@ bool NavMeshSystem::Impl::Plan(NavAgent& agent, const Vec3& target) {
 
   unsigned int goalRef = 0;
   Vec3 goal;
-  if (!NearestPolyWidening(target, 1000, goalRef, goal)) return false;
+  if (!NearestGoal(agent, target, goalRef, goal)) return false;
 
   const bool following = agent.hasDestination_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID;
   const double now = agent.world().time().time;

@@ -319,6 +319,42 @@ TEST_F(NavFixture, AgentsWaitingForAMeshJoinWhenItIsBuilt) {
   EXPECT_TRUE(StepUntil(5, [&] { return agent.remainingDistance() < 0.05f; }));
 }
 
+// Agents ask for the same point frame after frame, and a pack asks for one point many times a frame;
+// a new mesh must answer afresh, or the goal would name a polygon of the old one.
+TEST_F(NavFixture, TheSameDestinationAfterTheMeshIsRebuiltIsFoundOnTheNewMesh) {
+  Geometry small;
+  small.Floor(-10, -10, 10, 10);
+  Build(small);
+  const Vec3 target(15, 0, 0);
+  NavAgent& first = Spawn("First", {-5, 0, -5});
+  NavAgent& second = Spawn("Second", {-5, 0, 5});
+  for (int frame = 0; frame < 3; ++frame) {
+    ASSERT_TRUE(first.SetDestination(target));
+    ASSERT_TRUE(second.SetDestination(target));
+    world.Step(kDt);
+  }
+  EXPECT_LT(first.destination().x, 10.01f) << "the small floor ends at x = 10";
+  EXPECT_LT(Distance(first.destination(), second.destination()), 1e-4f);
+
+  Geometry large;
+  large.Floor(-20, -20, 20, 20);
+  large.Box({0, 1.5f, -12}, {3, 1.5f, 1});  // moves the polygons about, so old refs would mislead
+  Build(large);
+  NavAgent& late = Spawn("Late", {-5, 0, 0});
+  for (NavAgent* agent : {&first, &second, &late}) {
+    SCOPED_TRACE(agent->object().name());
+    ASSERT_TRUE(agent->SetDestination(target));
+    EXPECT_EQ(agent->pathStatus(), NavMeshPathStatus::PathComplete);
+    EXPECT_LT(Planar(agent->destination(), target), 0.05f) << ToString(agent->destination());
+  }
+  EXPECT_TRUE(StepUntil(15, [&] {
+    for (NavAgent* agent : {&first, &second, &late})
+      if (!agent->SetDestination(target) || Planar(agent->transform().position(), target) > 1.5f)
+        return false;
+    return true;
+  }));
+}
+
 TEST(NavMeshBuild, LargeLevelWithObstaclesBuildsInTiles) {
   World world;
   NavMeshSystem& nav = world.GetSystem<NavMeshSystem>();

@@ -25,6 +25,11 @@ struct NavMeshSystem::Impl {
   dtCrowd* crowd = nullptr;
   dtQueryFilter filter;
   std::vector<AgentRecord> agents;  // registration order, which is also the update order
+  // Counts meshes: a goal found on an earlier mesh is not trusted on this one. Never 0, so an agent that
+  // never searched (its own count 0) searches.
+  unsigned int meshVersion = 1;
+  // The last goal search of any agent: agents chasing one target ask for the same point in one frame.
+  NavAgent::GoalSearch lastGoalSearch;
   int maxAgents = 0;
   float maxAgentRadius = 1;
   float agentHeight = 2;
@@ -37,6 +42,9 @@ struct NavMeshSystem::Impl {
   bool NearestPoly(const Vec3& point, const Vec3& halfExtents, unsigned int& ref, Vec3& nearest) const;
   // Searches boxes of growing size around the point, up to maxDistance.
   bool NearestPolyWidening(const Vec3& point, float maxDistance, unsigned int& ref, Vec3& nearest) const;
+  // The goal on the mesh for a requested point: a fresh search only when the point or the mesh changed
+  // since the agent's (or any agent's) last search, which gives the same answer.
+  bool NearestGoal(NavAgent& agent, const Vec3& target, unsigned int& ref, Vec3& nearest);
   bool FindPath(unsigned int startRef, unsigned int endRef, const Vec3& start, const Vec3& end,
                 std::vector<unsigned int>& polys, bool& partial) const;
   bool StraightPath(const Vec3& start, const Vec3& end, const unsigned int* polys, int count,
