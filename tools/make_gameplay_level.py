@@ -4,7 +4,8 @@
     python3 tools/make_gameplay_level.py [--seed N] [--check]
 
 Outputs (relative to the repository root):
-    assets/scenes/Gameplay.json       terrain, sun, trees, rocks, structures, spawn points, player start
+    assets/scenes/Gameplay.json       terrain, sun, trees, rocks, structures, spawn points, player start,
+                                      the stockade round the edge
     assets/templates/env/*.json       the trees, rocks and buildings the scene places as instances
     the playable part, from tools/gameplay_actors.py: the player, managers, boss gorilla and HUD in the
     scene, and assets/templates/creatures/, assets/controllers/, assets/schedules/
@@ -13,7 +14,8 @@ The placement is seeded and deterministic: the same seed writes the same bytes, 
 can be regenerated and diffed. --check writes nothing and fails when the files on disk differ from what
 this script would write. Every file written names this command in its "generated" note.
 
-Sections: noise and terrain, templates, placement (structures, clusters, spawn points), JSON layout.
+Sections: noise and terrain, templates, placement (structures, clusters, spawn points, the edge), JSON
+layout.
 """
 
 import argparse
@@ -39,6 +41,19 @@ SAMPLES = int(2 * HALF / CELL) + 1  # per side
 CLEARING = 22.0  # radius of the flat play area in the middle
 RIM = 96.0  # where the ridge at the edge starts to rise
 MAX_SLOPE_DEGREES = 32.0  # the generator refuses a field steeper than this (nav walks up to 40)
+# The map's edge: a stockade of log panels on posts runs round the field just inside its end, and
+# behind it the field's outermost row of samples rises into a steep earth bank. From anywhere a player
+# can stand, a view over the stockade meets the bank or goes up into the sky: the bank's top is kept
+# above the highest eye, so no view looks down past the end of the ground.
+FENCE = HALF - 3.0  # the stockade's centre line on X and Z; the last cell behind it is the bank's
+STOCKADE_HEIGHT = 3.6  # units above the ground: over a jump from anywhere in front of it
+STOCKADE_THICKNESS = 0.5
+# Units, from the panels' inner face outwards: at most twice the agents' radius, or the navigation mesh
+# finds a strip to walk along its top.
+STOCKADE_COLLIDER_DEPTH = 1.0
+STOCKADE_PANELS = 18  # per side: few long pieces, each tilted along the ground it stands on
+BANK_RISE = 5.0  # units: the least the bank's top rises above the ground there
+EYE_REACH = 3.2  # units above where a player stands that an eye can reach (eye height and a jump)
 
 
 def smoothstep(a, b, x):
@@ -117,16 +132,35 @@ class Terrain:
             return h00 + fx * (h10 - h00) + fz * (h01 - h00)
         return h11 + (1 - fx) * (h01 - h11) + (1 - fz) * (h10 - h11)
 
+    def raise_bank(self, highest_eye):
+        """Lifts the outermost samples into the bank behind the stockade: at least BANK_RISE above the
+        ground there and above `highest_eye`, so a view over the stockade never looks down past it."""
+        n = SAMPLES
+        top = highest_eye + 0.5
+        for iz in range(n):
+            for ix in range(n):
+                if ix in (0, n - 1) or iz in (0, n - 1):
+                    i = iz * n + ix
+                    self.heights[i] = round(max(self.heights[i] + BANK_RISE, top), 2)
+
+    def highest_inside(self):
+        """The highest sample in front of the stockade."""
+        n = SAMPLES
+        return max(self.sample(ix, iz) for iz in range(n) for ix in range(n)
+                   if abs(-HALF + ix * CELL) <= FENCE and abs(-HALF + iz * CELL) <= FENCE)
+
     def slope_degrees(self, x, z, reach=1.0):
         dx = (self.height(x + reach, z) - self.height(x - reach, z)) / (2 * reach)
         dz = (self.height(x, z + reach) - self.height(x, z - reach)) / (2 * reach)
         return math.degrees(math.atan(math.hypot(dx, dz)))
 
     def max_slope_degrees(self):
+        # The bank's cells behind the stockade are left out: nothing walks there, and they are meant
+        # to be steep.
         worst = 0.0
         n = SAMPLES
-        for iz in range(n - 1):
-            for ix in range(n - 1):
+        for iz in range(1, n - 2):
+            for ix in range(1, n - 2):
                 h00, h10, h01 = self.sample(ix, iz), self.sample(ix + 1, iz), self.sample(ix, iz + 1)
                 h11 = self.sample(ix + 1, iz + 1)
                 # The two triangles of the cell (see height()): their gradients along X and Z.
@@ -287,6 +321,9 @@ def hut():
     return template("Ruined Hut", {"name": "Ruined Hut", "children": parts})
 
 
+TOWER_DECK = 5.15  # the top of the watchtower's platform above its footing: the highest place to stand
+
+
 def tower():
     # A wooden watchtower: a 4 x 4 platform 5 units up on four legs, railings, a pointed roof and a
     # ladder on the front (-Z). The legs and the platform collide; braces and ladder are looks only.
@@ -313,7 +350,7 @@ def tower():
         part("Ladder Rail R", [0.4, 2.5, -2.4], [renderer("Box", [0.1, 5.4, 0.1], WOOD, material="wood")],
              rotation=[-6, 0, 0])] + rungs)
     top = [
-        solid_box("Platform", [0, 5.0, 0], [4.2, 0.3, 4.2], WOOD, material="wood"),
+        solid_box("Platform", [0, TOWER_DECK - 0.15, 0], [4.2, 0.3, 4.2], WOOD, material="wood"),
         solid_box("Roof Frame", [0, 7.75, 0], [4.4, 0.2, 4.4], WOOD_DARK, material="wood"),
         part("Roof", [0, 8.7, 0], [renderer("Cone", [5.4, 1.8, 5.4], "#6b4f30", material="thatch")]),
     ]
@@ -606,7 +643,68 @@ class Layout:
             else:
                 raise SystemExit("no room for spawn point %d" % (i + 1))
 
+    # The edge ------------------------------------------------------------------------------------------
+
+    def highest_eye(self):
+        stand = max(self.terrain.highest_inside(), self.terrain.height(TOWER[0], TOWER[1]) + TOWER_DECK)
+        return stand + EYE_REACH
+
+    def stockade(self):
+        """The objects round the edge: one per side with the collider that stops everyone there, its
+        panels and posts as children (looks only; they stand on the ground along the side's line)."""
+        sides = []
+        for (name, along_x, line) in [("North", True, FENCE), ("South", True, -FENCE), ("East", False, FENCE),
+                                      ("West", False, -FENCE)]:
+            def ground(a, across=0.0):
+                return self.terrain.height(a, line + across) if along_x else self.terrain.height(line + across, a)
+
+            def at(a, y):
+                return [round(a, 2), round(y, 2), line] if along_x else [line, round(y, 2), round(a, 2)]
+
+            stops = [-FENCE + 2 * FENCE * k / STOCKADE_PANELS for k in range(STOCKADE_PANELS + 1)]
+            children = []
+            for k in range(STOCKADE_PANELS):
+                a0, a1 = stops[k], stops[k + 1]
+                h0, h1 = ground(a0), ground(a1)
+                # Sunk below the lowest the ground falls under the panel's straight foot, so no gap shows,
+                # and raised by the most it rises over it, so the panel is nowhere lower than it should be.
+                dip = rise = 0.0
+                for step in range(33):
+                    a = a0 + (a1 - a0) * step / 32
+                    chord = h0 + (h1 - h0) * (a - a0) / (a1 - a0)
+                    for across in (-STOCKADE_THICKNESS / 2, 0.0, STOCKADE_THICKNESS / 2):
+                        dip = max(dip, chord - ground(a, across))
+                        rise = max(rise, ground(a, across) - chord)
+                sink = round(dip + 0.5, 2)
+                above = round(STOCKADE_HEIGHT + rise, 2)
+                tilt = math.degrees(math.atan2(h1 - h0, a1 - a0))
+                height = above + sink
+                # Long enough that a tilted panel's leaning corners still reach the posts at its ends.
+                length = round(math.hypot(a1 - a0, h1 - h0) + 0.1 + height * abs(math.sin(math.radians(tilt))), 2)
+                size = [length, height, STOCKADE_THICKNESS] if along_x else [STOCKADE_THICKNESS, height, length]
+                # Turning about Z lifts +X; turning about X lowers +Z.
+                rotation = [0, 0, round(tilt, 2)] if along_x else [round(-tilt, 2), 0, 0]
+                children.append(part("Panel %02d" % (k + 1), at((a0 + a1) / 2, (h0 + h1) / 2 + (above - sink) / 2),
+                                     [renderer("Box", size, WOOD if k % 2 else BARK, material="wood")], rotation))
+            # The corner posts belong to the north and south sides.
+            for k, a in enumerate(stops if along_x else stops[1:-1]):
+                h = ground(a)
+                children.append(part("Post %02d" % (k + 1), at(a, h + (STOCKADE_HEIGHT + 0.4 - 1.0) / 2),
+                                     [renderer("Cylinder", [0.7, STOCKADE_HEIGHT + 1.4, 0.7], BARK_DARK,
+                                               material="bark")]))
+            # The collider's inner face is the panels'; it reaches back towards the bank, thick enough that
+            # nothing thrown at it passes through between two physics steps.
+            span = 2 * FENCE + STOCKADE_THICKNESS
+            depth = STOCKADE_COLLIDER_DEPTH
+            middle = line + math.copysign((depth - STOCKADE_THICKNESS) / 2, line)
+            size = [span, 40, depth] if along_x else [depth, 40, span]
+            centre = [0, 5, middle] if along_x else [middle, 5, 0]
+            sides.append({"name": "Boundary " + name, "components": [
+                {"type": "BoxCollider", "size": size, "center": centre}], "children": children})
+        return sides
+
     def build(self):
+        self.terrain.raise_bank(self.highest_eye())
         self.take(0.0, 0.0, CLEARING)  # the clearing stays open
         self.place_structures()
         self.place_spawn_points()  # before the scatter, so each has open ground round it
@@ -633,15 +731,6 @@ def scene(layout):
                   "oak_large": "Large Oak"}
     rock_names = {"rock_boulder": "Boulder", "rock_slab": "Slab Rock", "rock_spire": "Spire Rock",
                   "rock_pebbles": "Pebbles", "log": "Fallen Log"}
-    # Boundary walls past the ridge forest: unseen, they stop anyone walking off the edge of the field.
-    wall_h = 40.0
-    boundary = []
-    for (name, pos, size) in [("North", [0, 5, HALF + 0.5], [2 * HALF + 2, wall_h, 1]),
-                              ("South", [0, 5, -HALF - 0.5], [2 * HALF + 2, wall_h, 1]),
-                              ("East", [HALF + 0.5, 5, 0], [1, wall_h, 2 * HALF + 2]),
-                              ("West", [-HALF - 0.5, 5, 0], [1, wall_h, 2 * HALF + 2])]:
-        boundary.append({"name": "Boundary " + name, "position": pos,
-                         "components": [{"type": "BoxCollider", "size": size}]})
     player_start = (0.0, -3.0)
     spawn_points = [{"name": "SpawnPoint %02d" % (i + 1),
                      "position": [round(x, 2), layout.ground(x, z), round(z, 2)],
@@ -678,7 +767,8 @@ def scene(layout):
         {"name": "Trees", "children": instances(layout.trees, tree_names)},
         {"name": "Rocks", "children": instances(layout.rocks, rock_names)},
         {"name": "Undergrowth", "children": instances(layout.bushes, {"bush": "Bush"})},
-        {"name": "Boundary", "children": boundary},
+        # The stockade: its colliders reach 40 units up, so neither a leap nor a thrown body gets over.
+        {"name": "Boundary", "children": layout.stockade()},
     ]
     # The playable part (player, managers, boss, HUD) comes from its own module, after the environment.
     # One ammunition box a little way out along each lane, where the fights run.

@@ -3,7 +3,8 @@
 // on pictures of the window taken as a player would see it (ImageMagick's import): the wave banner at
 // the start and gone after, the arrows at the screen's edge for attackers out of view, the hit marker
 // on a shot that hits, the ammunition numbers after a burst, the weapon lowered through a reload, and
-// the damage marker on the side a bite came from; and a run at the map's edge that stops there.
+// the damage marker on the side a bite came from; and a run at the map's edge that stops at the
+// stockade there, which fills the view where the sky past the end of the ground was.
 // Positions and colours come from the scene file; the script's reads say where the camera and the
 // creatures were. Skips only when no GL window can be opened at all (in CI that fails instead).
 // WF_KEEP_SHOTS=DIR keeps each run's pictures and output there, to look at by eye.
@@ -383,33 +384,37 @@ TEST(FeedbackWindow, AHitMarksTheCrosshairTheNumbersCountTheReloadLowersTheGunAn
   EXPECT_LT(CountNear(back, leftOfCentre, wedge, 40), 10) << "and none before the bite";
 }
 
-TEST(FeedbackWindow, WalkingTowardTheMapsEdgeStopsThePlayerOnTheGround) {
-  // Where the ground ends: the far (+Z) edge of the level's terrain, as the scene file has it.
+TEST(FeedbackWindow, WalkingTowardTheMapsEdgeStopsThePlayerAtTheStockadeWhereTheSkyWas) {
+  // Where the level's north side stops a player: the inner face of the collider of "Boundary North",
+  // as the scene file has it.
   std::ifstream in(kScene);
   const Json level = Json::parse(in, nullptr, false);
   ASSERT_FALSE(level.is_discarded());
-  std::optional<float> groundEnd;
-  for (const Json& object : level["objects"])
-    if (object.value("name", "") == "Terrain")
-      for (const Json& component : object["components"])
-        if (component.value("type", "") == "TerrainCollider")
-          groundEnd = object["position"][2].get<float>() +
-                      (component["length"].get<float>() - 1) * component["cellSize"].get<float>();
-  ASSERT_TRUE(groundEnd.has_value()) << "no TerrainCollider on the scene's Terrain";
+  std::optional<float> face;
+  for (const Json& group : level["objects"])
+    if (group.value("name", "") == "Boundary")
+      for (const Json& side : group["children"])
+        if (side.value("name", "") == "Boundary North")
+          for (const Json& component : side["components"])
+            if (component.value("type", "") == "BoxCollider")
+              face = side.value("position", Json::array({0, 0, 0}))[2].get<float>() +
+                     component.value("center", Json::array({0, 0, 0}))[2].get<float>() -
+                     component["size"][2].get<float>() / 2;
+  ASSERT_TRUE(face.has_value()) << "no collider on the scene's Boundary/Boundary North";
 
-  // No waves; the player put down 8 units short of that edge, in a lane clear of trees, facing it.
+  // No waves; the player put down 8 units short of it, in a lane clear of trees, facing it.
   const Json steps = Json::array({
       {{"at", 0}, {"set", "LevelManager.enabled"}, {"value", false}},
-      {{"at", 0.2}, {"set", "Player:PlayerAvatar.transform.position"}, {"value", {-15, 14, *groundEnd - 8}}},
+      {{"at", 0.2}, {"set", "Player:PlayerAvatar.transform.position"}, {"value", {-15, 14, *face - 8}}},
   });
   WindowPlay play("edge", Script(steps, With(kCamera, {"Player:PlayerAvatar.transform.position"}), 120));
   std::string why;
   if (!play.Start(why)) WF_SKIP_WITHOUT_WINDOW(why);
   ASSERT_TRUE(play.WaitGame(1.0));
   const Vec3 start = ToVec3(play.Output().Last("Player:PlayerAvatar.transform.position"));
-  ASSERT_NEAR(start.z, *groundEnd - 8, 0.5) << play.Log();
+  ASSERT_NEAR(start.z, *face - 8, 0.5) << play.Log();
 
-  // Run at it with W held for long enough to cross the edge twice over.
+  // Run at it with W held for long enough to cross it twice over.
   play.X("keydown w");
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   ASSERT_TRUE(play.WaitGame(1.5));
@@ -419,11 +424,25 @@ TEST(FeedbackWindow, WalkingTowardTheMapsEdgeStopsThePlayerOnTheGround) {
   const test::Screenshot edge = play.Shot("map_edge");
   play.X("keyup w");
 
-  EXPECT_GT(atEdge.z, *groundEnd - 1.5f) << "the player ran up to the edge\n" << play.Log();
-  EXPECT_LT(held.z, *groundEnd) << "and stays on the ground";
+  EXPECT_GT(atEdge.z, *face - 1.5f) << "the player ran up to the edge\n" << play.Log();
+  EXPECT_LT(held.z, *face) << "and stays in front of it";
   EXPECT_NEAR(held.z, atEdge.z, 0.05f) << "held there while W is still down";
   EXPECT_NEAR(held.y, atEdge.y, 0.05f) << "standing there, not falling";
-  EXPECT_EQ(edge.width, 960);
+
+  // Looking out over the edge, the upper middle of the view (clear of the HUD) shows the stockade and
+  // the bank behind it, wood and earth, where the sky past the end of the ground used to be.
+  ASSERT_EQ(edge.width, 960);
+  const Box outward{200, 60, 760, 250};
+  int sky = 0, brown = 0;
+  for (int y = outward.y0; y < outward.y1; ++y)
+    for (int x = outward.x0; x < outward.x1; ++x) {
+      const auto px = edge.At(x, y);
+      if (IsSky(px)) ++sky;
+      if (px[0] > px[2] + 15 && px[1] > px[2]) ++brown;
+    }
+  const int area = (outward.x1 - outward.x0) * (outward.y1 - outward.y0);
+  EXPECT_LT(sky, area / 50) << "sky past the edge";
+  EXPECT_GT(brown, area / 2) << "the stockade and the bank fill the view";
 }
 
 }  // namespace
