@@ -29,6 +29,9 @@ std::vector<Button*> KeyboardNavigation::Candidates() const {
     buttons.push_back(button);
     centres.push_back(ui.WorldRect(*button).center());
   }
+  // The pause panel's navigation lives all through play with its panel hidden: with nothing to
+  // reach, the hit test's walk over every widget would be the HUD's dearest work each frame.
+  if (buttons.empty()) return {};
   // A button covered by another panel (the loading screen over the mode choice) can be neither seen
   // nor clicked, so the keyboard cannot reach it either. One hit test for all: the menu's frame cost
   // grew fourfold when each button gathered the widgets again.
