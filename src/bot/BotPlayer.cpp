@@ -339,6 +339,17 @@ struct BotPlayer::Impl {
     inGame = false;
     CountBodies(bodies, pastBodies);
     bodies.clear();
+    for (const BotGorilla& g : summary.gorillas) {
+      BotGorillaTotals& past = summary.pastGorillas;
+      past.gorillas += 1;
+      past.bosses += g.boss ? 1 : 0;
+      past.leaps += g.leaps;
+      past.landings += g.landings;
+      past.bounds += g.bounds;
+      past.grabs += g.grabs;
+      past.throws += g.throws;
+    }
+    summary.gorillas.clear();  // the tracked ones that indexed it are dropped below
     firstOpenBody = 0;
     tracked.clear();
     wasDead = wasWon = restartClicked = false;
@@ -857,6 +868,10 @@ std::string BotSummary::ToJson() const {
                            {"bounds", g.bounds},
                            {"grabs", g.grabs},
                            {"throws", g.throws}});
+  const Json pastGorillasJson{{"gorillas", pastGorillas.gorillas}, {"bosses", pastGorillas.bosses},
+                              {"leaps", pastGorillas.leaps},       {"landings", pastGorillas.landings},
+                              {"bounds", pastGorillas.bounds},     {"grabs", pastGorillas.grabs},
+                              {"throws", pastGorillas.throws}};
   Json memoryByHourList = Json::array();
   for (const BotMemorySample& sample : memoryByHour)
     memoryByHourList.push_back(MemoryJson(sample));
@@ -889,6 +904,7 @@ std::string BotSummary::ToJson() const {
                                                           {"max", Rounded(bodies.removalDelayMax, 1e4)}}
                                                    : Json(nullptr)}}},
          {"gorillas", gorillaList},
+         {"pastGorillas", pastGorillasJson},
          {"memory", Json{{"byHour", memoryByHourList}, {"end", MemoryJson(memoryAtEnd)}}}};
   return j.dump();
 }
@@ -922,6 +938,10 @@ std::string BotSummary::ToText() const {
   for (const BotGorilla& g : gorillas)
     out += fmt::format("{}{}: {} leaps, {} landings, {} bounds, {} grabs, {} throws\n", g.name,
                        g.boss ? " (boss)" : "", g.leaps, g.landings, g.bounds, g.grabs, g.throws);
+  if (const BotGorillaTotals& p = pastGorillas; p.gorillas > 0)
+    out += fmt::format(
+        "gorillas of earlier games: {} ({} bosses), {} leaps, {} landings, {} bounds, {} grabs, {} throws\n",
+        p.gorillas, p.bosses, p.leaps, p.landings, p.bounds, p.grabs, p.throws);
   return out;
 }
 

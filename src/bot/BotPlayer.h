@@ -16,8 +16,8 @@
 // going after `restartAfter` seconds is restarted the same way from the pause panel (the pause key,
 // then RESTART), so the soak loads the level often even when the bot neither dies nor wins; the summary
 // counts the games and samples the process's memory at every hour of game time. What it keeps stays
-// bounded however long it runs: frame times go into a fixed histogram, and a game's bodies and
-// creatures are folded into counts when the game ends.
+// bounded however long it runs: frame times go into a fixed histogram, and a game's bodies, creatures
+// and gorillas are folded into counts when the game ends.
 //
 // Creatures are the components behind the kit's CreatureDamageReceiver seam. One is alive while its
 // AIHealthManager.isAlive is true (its death is the frame that turns false, the frame of the fatal hit,
@@ -90,6 +90,18 @@ struct BotGorilla {
   int throws = 0;
 };
 
+// The gorillas of the games that ended, folded into counts when their game's scene went, so a soak's
+// summary stays the same size however many games it plays.
+struct BotGorillaTotals {
+  int gorillas = 0;  // every gorilla that came out in those games, the bosses included
+  int bosses = 0;
+  int leaps = 0;
+  int landings = 0;
+  int bounds = 0;
+  int grabs = 0;
+  int throws = 0;
+};
+
 // What the run did with one weapon of the player's inventory (by its model's name).
 struct BotWeaponUse {
   int shots = 0;     // shots, strikes and throws (WeaponItem.shotsFired)
@@ -134,14 +146,16 @@ struct BotSummary {
   std::vector<BotMemorySample> memoryByHour;  // after each whole hour of game time
   BotMemorySample memoryAtEnd;                // when the summary was made
   BotBodies bodies;
-  std::vector<BotGorilla> gorillas;  // in the order they came out
+  std::vector<BotGorilla> gorillas;  // the game under way's, in the order they came out
+  BotGorillaTotals pastGorillas;     // those of the games before it
 
   int coinsEarned() const { return coinsAtEnd - coinsAtStart; }
   // One JSON object (no line break): every key above plus "coinsEarned"; "games" holds played, won and
   // died and cutShort; "memory" holds "byHour" (a list of {"gameTime", "rssKb", "peakRssKb"}) and "end" (one
   // such object); "weapons" maps each weapon to its shots, switches, throws, pickups and drops; "bodies"
   // holds died, removed, kept, waiting, lateRemovals and "removalDelay": {"min", "max"} (null when none was
-  // removed); "gorillas" is a list of {"name", "boss", "leaps", "landings", "bounds", "grabs", "throws"}.
+  // removed); "gorillas" is a list of {"name", "boss", "leaps", "landings", "bounds", "grabs", "throws"};
+  // "pastGorillas" holds the totals: gorillas, bosses, leaps, landings, bounds, grabs and throws.
   std::string ToJson() const;
   // Readable lines for a person, each ending in a line break.
   std::string ToText() const;

@@ -222,6 +222,37 @@ TEST(BotPlayer, RestartsTheLevelThroughItsPanelsAndFightsANewGame) {
   }
 }
 
+// A soak's summary stays the same size: each restart folds the ended game's gorillas into counts and
+// lists only the new game's. The scene's boss is brought out early in each of three games.
+TEST(BotPlayer, ARestartFoldsTheEndedGamesGorillasIntoCountsAndListsOnlyTheNewGames) {
+  ScenarioOptions options;
+  options.makeBot = [](World& world) -> std::unique_ptr<ScenarioPlayer> {
+    BotSettings settings;
+    settings.restart = true;
+    settings.restartAfter = 30;
+    return std::make_unique<BotPlayer>(world, settings);
+  };
+  std::string steps;
+  for (int at : {3, 37, 69})
+    steps +=
+        fmt::format(R"({{"at": {}, "set": "Gorilla Boss:GorillaAI.object.active", "value": true}},)", at);
+  BotRun run = RunArena(R"({"scene": "Gameplay", "seed": 3, "until": 80, "bot": true,
+      "prefs": {"Mode": 2, "Game Type": 1}, "steps": [)" +
+                            steps + R"({"at": 80, "read": ["Gorilla Boss:GorillaAI.leaps"]}]})",
+                        options);
+  ASSERT_EQ(run.code, kScenarioPassed) << run.out;
+  const Json& bot = run.summary["bot"];
+  ASSERT_EQ(bot["games"]["played"], 3) << bot.dump();
+  const Json& gorillas = bot["gorillas"];
+  ASSERT_EQ(gorillas.size(), 1u) << "the game under way's boss alone: " << gorillas.dump();
+  EXPECT_EQ(gorillas[0]["name"], "Gorilla Boss");
+  EXPECT_EQ(gorillas[0]["leaps"], run.reads["Gorilla Boss:GorillaAI.leaps"]);
+  const Json& past = bot["pastGorillas"];
+  EXPECT_EQ(past["gorillas"], 2) << past.dump();
+  EXPECT_EQ(past["bosses"], 2) << past.dump();
+  EXPECT_GE(past["leaps"].get<int>(), 1) << "what the ended games' bosses did is kept: " << past.dump();
+}
+
 // The frame-time record is a fixed histogram: the mean and the worst stay exact, the 99th percentile
 // within its bin.
 TEST(BotPlayer, FrameTimesKeepAnExactMeanAndWorstAndANearP99) {
@@ -383,9 +414,9 @@ TEST(BotPlayer, SummaryHasEveryKeyAndReadableLines) {
   Json j = Json::parse(last);
   ASSERT_TRUE(j["summary"].contains("bot")) << last;
   const Json& bot = j["summary"]["bot"];
-  for (const char* key :
-       {"levelsReached", "kills", "killsTotal", "coinsAtStart", "coinsAtEnd", "coinsEarned", "playerDied",
-        "playerDeathTime", "shots", "refills", "creaturesPeak", "weapons", "frameMs", "bodies", "gorillas"})
+  for (const char* key : {"levelsReached", "kills", "killsTotal", "coinsAtStart", "coinsAtEnd", "coinsEarned",
+                          "playerDied", "playerDeathTime", "shots", "refills", "creaturesPeak", "weapons",
+                          "frameMs", "bodies", "gorillas", "pastGorillas"})
     EXPECT_TRUE(bot.contains(key)) << key << " missing from " << bot.dump();
   for (const char* key : {"frames", "mean", "p99", "max"})
     EXPECT_TRUE(bot["frameMs"].contains(key)) << key;
