@@ -499,8 +499,10 @@ struct BotPlayer::Impl {
     bool throwHeld = false, grenadeSelect = false, drop = false;
     int slotKey = 0;  // 1..9: the number key pressed this frame
     auto write = [&] {
+      static constexpr std::array<const char*, 9> kSlotKeys = {"slot1", "slot2", "slot3", "slot4", "slot5",
+                                                               "slot6", "slot7", "slot8", "slot9"};
       for (int n = 1; n <= 9; ++n)
-        input.SetScriptedValue(fmt::format("slot{}", n), slotKey == n ? 1.0f : 0.0f);
+        input.SetScriptedValue(kSlotKeys[static_cast<size_t>(n - 1)], slotKey == n ? 1.0f : 0.0f);
       input.SetScriptedValue("throwHeld", throwHeld ? 1.0f : 0.0f);
       input.SetScriptedValue("grenadeSelect", grenadeSelect ? 1.0f : 0.0f);
       input.SetScriptedValue("drop", drop ? 1.0f : 0.0f);
