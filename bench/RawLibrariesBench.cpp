@@ -32,6 +32,7 @@
 #include "platform/core/World.h"
 #include "platform/nav/NavAgent.h"
 #include "platform/nav/NavMeshSystem.h"
+#include "platform/nav/detail/CrowdSettings.h"
 #include "platform/nav/detail/NavMeshBuild.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
@@ -135,15 +136,7 @@ class RawLevel {
     const wf::NavMeshBuildSettings& s = world.GetSystem<wf::NavMeshSystem>().settings();
     crowd_ = dtAllocCrowd();
     if (!crowd_ || !crowd_->init(s.maxAgents, s.maxAgentRadius, mesh_.get())) return false;
-    dtObstacleAvoidanceParams params = *crowd_->getObstacleAvoidanceParams(0);
-    const unsigned char levels[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
-    for (int i = 0; i < 4; ++i) {
-      params.velBias = 0.5f;
-      params.adaptiveDivs = levels[i][0];
-      params.adaptiveRings = levels[i][1];
-      params.adaptiveDepth = levels[i][2];
-      crowd_->setObstacleAvoidanceParams(i, &params);
-    }
+    wf::ConfigureObstacleAvoidance(*crowd_);
     return true;
   }
 
@@ -160,18 +153,8 @@ class RawLevel {
     wolf.body->setWorldTransform(Bt(t.position() + t.rotation() * wolf.center, t.rotation()));
     world_.addRigidBody(wolf.body.get());
 
-    dtCrowdAgentParams params{};
-    params.radius = agent.radius;
-    params.height = agent.height;
-    params.maxAcceleration = agent.acceleration;
-    params.maxSpeed = agent.speed;
-    params.collisionQueryRange = params.radius * 12;
-    params.pathOptimizationRange = params.radius * 30;
-    params.separationWeight = 2;
-    params.updateFlags =
-        DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-    if (params.maxSpeed > 1e-3f) params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
-    params.obstacleAvoidanceType = 2;
+    dtCrowdAgentParams params;
+    wf::FillCrowdAgentParams(agent.radius, agent.height, agent.acceleration, agent.speed, params);
     const Vec3 p = t.position();
     wolf.index = crowd_->addAgent(&p.x, &params);
     if (wolf.index < 0) return false;

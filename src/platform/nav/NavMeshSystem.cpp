@@ -24,6 +24,7 @@
 #include "platform/core/Transform.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/nav/NavAgent.h"
+#include "platform/nav/detail/CrowdSettings.h"
 #include "platform/nav/detail/NavImpl.h"
 #include "platform/nav/detail/NavMeshBuild.h"
 #include "platform/nav/detail/NavMeshCache.h"
@@ -153,7 +154,7 @@ bool NavMeshSystem::Adopt(NavMeshBuildResult built) {
     impl.DestroyMesh();
     return false;
   }
-  impl.ConfigureAvoidance();
+  ConfigureObstacleAvoidance(*impl.crowd);
   impl.maxAgents = s.maxAgents;
   impl.maxAgentRadius = s.maxAgentRadius;
   impl.agentHeight = s.agentHeight;
@@ -167,20 +168,6 @@ bool NavMeshSystem::Adopt(NavMeshBuildResult built) {
 std::vector<unsigned char> NavMeshSystem::SerializedMesh() const {
   if (!impl_->mesh) return {};
   return SaveNavMesh(*impl_->mesh, 0);
-}
-
-void NavMeshSystem::Impl::ConfigureAvoidance() {
-  // Four qualities of velocity sampling, cheapest first; agents use the third, as a balance of cost and
-  // how smoothly crowds pass each other.
-  dtObstacleAvoidanceParams params = *crowd->getObstacleAvoidanceParams(0);
-  const unsigned char levels[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
-  for (int i = 0; i < 4; ++i) {
-    params.velBias = 0.5f;
-    params.adaptiveDivs = levels[i][0];
-    params.adaptiveRings = levels[i][1];
-    params.adaptiveDepth = levels[i][2];
-    crowd->setObstacleAvoidanceParams(i, &params);
-  }
 }
 
 // ---- Queries ----------------------------------------------------------------------------------------
@@ -355,21 +342,8 @@ NavMeshSystem::Impl::AgentRecord* NavMeshSystem::Impl::RecordOf(const NavAgent& 
 
 void NavMeshSystem::Impl::FillParams(const NavAgent& agent, dtCrowdAgentParams& params,
                                      float topSpeed) const {
-  params = dtCrowdAgentParams{};
-  params.radius = std::clamp(agent.radius, 0.01f, maxAgentRadius);
-  params.height = std::max(agent.height, 0.01f);
-  params.maxAcceleration = std::max(agent.acceleration, 0.0f);
-  params.maxSpeed = std::max(topSpeed, 0.0f);
-  params.collisionQueryRange = params.radius * 12;
-  params.pathOptimizationRange = params.radius * 30;
-  params.separationWeight = 2;
-  params.updateFlags =
-      DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-  // A halted agent needs no velocity sampling; other agents still steer around it.
-  if (params.maxSpeed > 1e-3f) params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
-  params.obstacleAvoidanceType = 2;
-  params.queryFilterType = 0;
-  params.userData = nullptr;
+  FillCrowdAgentParams(std::clamp(agent.radius, 0.01f, maxAgentRadius), std::max(agent.height, 0.01f),
+                       std::max(agent.acceleration, 0.0f), std::max(topSpeed, 0.0f), params);
 }
 
 void NavMeshSystem::Impl::AddToCrowd(NavAgent& agent, AgentRecord& record) {

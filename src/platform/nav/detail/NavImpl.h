@@ -37,7 +37,6 @@ struct NavMeshSystem::Impl {
 
   ~Impl() { DestroyMesh(); }
   void DestroyMesh();
-  void ConfigureAvoidance();
 
   bool NearestPoly(const Vec3& point, const Vec3& halfExtents, unsigned int& ref, Vec3& nearest) const;
   // Searches boxes of growing size around the point, up to maxDistance.
