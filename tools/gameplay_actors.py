@@ -548,10 +548,10 @@ def hud():
              color=[0.85, 0.85, 0.8, 0.8]),
         slider("Clip Slider", "CLIP", [-20, 50], [220, 16], [0.95, 0.82, 0.35, 1]),
         slider("Reserve Slider", "RESERVE", [-20, 24], [220, 12], [0.7, 0.7, 0.65, 1]),
-        # The held weapon's name and rounds above the sliders, the chosen grenade type above them.
-        text("Weapon Name", "", 20, [1, 0], [1, 0], [-20, 96], [300, 26], "MiddleRight"),
-        text("Ammo Count", "", 16, [1, 0], [1, 0], [-20, 74], [300, 22], "MiddleRight", color=KEY_COLOR),
-        text("Grenade Count", "", 14, [1, 0], [1, 0], [-20, 124], [300, 20], "MiddleRight",
+        # The held weapon's name above the sliders, the chosen grenade type above it; the rounds are the
+        # numbers beside the bars.
+        text("Weapon Name", "", 20, [1, 0], [1, 0], [-20, 78], [300, 26], "MiddleRight"),
+        text("Grenade Count", "", 14, [1, 0], [1, 0], [-20, 106], [300, 20], "MiddleRight",
              color=[0.85, 0.85, 0.8, 0.9]),
         # A prompt for F, not a button to click: while an interactable button shows, the window frees the
         # cursor and the mouse stops looking.
@@ -582,8 +582,8 @@ def hud():
           "bulletsLeftSlider": "HUD/Reserve Slider", "levelupMenu": "HUD/Win Panel",
           "modeText": "HUD/Win Panel/Mode Value", "animalKillsText": "HUD/Win Panel/Animal Kills",
           "gorillaKillsText": "HUD/Win Panel/Gorilla Kills", "rewardText": "HUD/Win Panel/Reward Value"}
-    weapon_hud = {"type": "WeaponHud", "weaponNameText": "HUD/Weapon Name", "ammoText": "HUD/Ammo Count",
-                  "grenadeText": "HUD/Grenade Count", **gameplay_hud.WEAPON_HUD_FIELDS}
+    weapon_hud = {"type": "WeaponHud", "weaponNameText": "HUD/Weapon Name", "grenadeText": "HUD/Grenade Count",
+                  **gameplay_hud.WEAPON_HUD_FIELDS}
     return {"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 0}, ui, weapon_hud],
             "children": children}
 

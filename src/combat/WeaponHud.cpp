@@ -51,14 +51,6 @@ void WeaponHud::LateUpdate() {
   WeaponItem* held = weapons->CurrentWeaponItem.Get();
   bool armed = held && held->slotIndex != 0;
   if (Text* name = weaponNameText.Get()) name->text = armed ? held->object().name() : std::string();
-  if (Text* ammo = ammoText.Get()) {
-    if (!armed || held->isMelee)
-      ammo->text.clear();
-    else if (held->isGrenade)
-      ammo->text = std::to_string(held->reserveAmmo);
-    else
-      ammo->text = std::to_string(held->clipAmmo) + " / " + std::to_string(held->reserveAmmo);
-  }
 
   // Numbers and warnings only for guns: melee weapons and grenades have no clip to watch.
   const bool gun = armed && !held->isMelee && !held->isGrenade;
@@ -86,7 +78,6 @@ void WeaponHud::LateUpdate() {
 
 void WeaponHud::Describe(Describer<WeaponHud>& d) {
   d.Field("weaponNameText", &WeaponHud::weaponNameText);
-  d.Field("ammoText", &WeaponHud::ammoText);
   d.Field("grenadeText", &WeaponHud::grenadeText);
   d.Field("clipText", &WeaponHud::clipText);
   d.Field("reserveText", &WeaponHud::reserveText);

@@ -1,8 +1,8 @@
 // WeaponHud: the HUD's weapon readout in the gameplay scene. After all updates it writes the held
-// weapon's name and ammunition ("Assault Rifle", "24 / 90") and the chosen grenade type with what is
-// left of it ("Frag Grenade x3") into its labels, from the player's inventory (PlayerWeapons). The
-// HUD's clip and reserve sliders show the same ammunition as bars (GameplayUI); clipText and
-// reserveText put the numbers beside them. A clip at or under lowClipShare of its size turns the clip
+// weapon's name ("Assault Rifle") and the chosen grenade type with what is left of it ("Frag Grenade
+// x3") into its labels, from the player's inventory (PlayerWeapons). The HUD's clip and reserve
+// sliders show the ammunition as bars (GameplayUI); clipText and reserveText put the numbers beside
+// them, the one place the rounds are written. A clip at or under lowClipShare of its size turns the clip
 // number red, an empty reserve the reserve number, and statusText says what to do about it: "RELOAD",
 // "LOW AMMO", "NO AMMO", or "RELOADING" while the held weapon reloads.
 #pragma once
@@ -21,7 +21,6 @@ class PlayerWeapons;
 class WeaponHud : public Component {
  public:
   Ref<Text> weaponNameText;      // the held weapon's name (its model's name); empty hands show nothing
-  Ref<Text> ammoText;            // clip / reserve; blank for weapons without ammunition
   Ref<Text> grenadeText;         // the chosen grenade type and its count
   Ref<Text> clipText;            // cartridges in the clip, beside the clip bar; blank without a gun
   Ref<Text> reserveText;         // spare cartridges, beside the reserve bar; blank without a gun

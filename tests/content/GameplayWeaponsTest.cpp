@@ -65,6 +65,23 @@ class GameplayWeapons : public ::testing::Test {
     SceneObject* label = world_.Find("HUD/" + name);
     return label ? label->GetComponent<Text>()->text : "(no " + name + ")";
   }
+  std::string GuideText(const std::string& name) {
+    SceneObject* label = world_.Find("Guide/" + name);
+    return label ? label->GetComponent<Text>()->text : "(no " + name + ")";
+  }
+  // The shown labels whose text holds `number` as a whole word.
+  std::vector<std::string> LabelsShowing(const std::string& number) {
+    std::vector<std::string> found;
+    for (Text* text : world_.FindObjectsOfType<Text>()) {
+      std::istringstream words(text->text);
+      for (std::string word; words >> word;)
+        if (word == number) {
+          found.push_back(text->object().Path() + ": \"" + text->text + "\"");
+          break;
+        }
+    }
+    return found;
+  }
   SceneObject& Slot(int slot) { return *weapons_->weaponOrder[static_cast<size_t>(slot)].Get(); }
   std::string StateOf(int slot) { return Slot(slot).GetComponent<Animator>()->GetCurrentStateName(0); }
   // Stands the player 1.2 m in front of `target` (south of it), looking down at it.
@@ -119,8 +136,12 @@ TEST_F(GameplayWeapons, ASwitchAThrowAPickUpAndADropPlayThroughTheBundledContent
   auto* sights = weapons_->playerObj->GetComponent<AimSights>();
   EXPECT_EQ(sights->gunObject.Get(), &Slot(2));
   EXPECT_EQ(HudText("Weapon Name"), "Assault Rifle");
-  EXPECT_EQ(HudText("Ammo Count"), "30 / 150");
   EXPECT_EQ(HudText("Grenade Count"), "Frag Grenade x3");
+  // The rounds are written once, beside their bars.
+  EXPECT_EQ(GuideText("Clip Number"), "30");
+  EXPECT_EQ(GuideText("Reserve Number"), "150");
+  EXPECT_EQ(LabelsShowing("30"), std::vector<std::string>{"Guide/Clip Number: \"30\""});
+  EXPECT_EQ(LabelsShowing("150"), std::vector<std::string>{"Guide/Reserve Number: \"150\""});
 
   // A switch: the rifle's controller puts it away, the pistol's brings it in and settles.
   Press("slot1");
@@ -134,7 +155,9 @@ TEST_F(GameplayWeapons, ASwitchAThrowAPickUpAndADropPlayThroughTheBundledContent
   Run(0.8f);
   EXPECT_EQ(StateOf(1), "Idle");
   EXPECT_EQ(HudText("Weapon Name"), "Pistol");
-  EXPECT_EQ(HudText("Ammo Count"), "12 / 48");
+  EXPECT_EQ(GuideText("Clip Number"), "12");
+  EXPECT_EQ(GuideText("Reserve Number"), "48");
+  EXPECT_EQ(LabelsShowing("48"), std::vector<std::string>{"Guide/Reserve Number: \"48\""});
 
   // An off-hand throw: the frag grenade comes to hand while T is held and leaves it on release.
   WeaponItem& frag = *Slot(6).GetComponent<WeaponItem>();

@@ -353,7 +353,7 @@ TEST(FeedbackWindow, AHitMarksTheCrosshairTheNumbersCountTheReloadLowersTheGunAn
   // (above the HUD's bars), then reload: the weapon goes down and comes back.
   play.X("mousemove_relative -- 0 -340");
   ASSERT_TRUE(play.WaitGame(1.0));
-  const Box gunBand{615, 200, 760, ToWindow(scene.RectOf("HUD/Ammo Count")).y0 - 4};
+  const Box gunBand{615, 200, 760, ToWindow(scene.RectOf("HUD/Weapon Name")).y0 - 4};
   const test::Screenshot ready = play.Shot("reload_before");
   play.X("key r");
   ASSERT_TRUE(play.WaitRead("Player:AimSights.reloadInProgress", true)) << play.Log();
