@@ -350,10 +350,11 @@ TEST(FeedbackWindow, AHitMarksTheCrosshairTheNumbersCountTheReloadLowersTheGunAn
   EXPECT_LT(CountChanged(aimed, fired, beside), 5) << "the world behind stayed still";
 
   // Look up into the sky, so that the held weapon is the only thing in the lower right of the view
-  // (above the HUD's bars), then reload: the weapon goes down and comes back.
+  // (above the HUD's clip number and bars; the weapon's name is drawn further right), then reload: the
+  // weapon goes down and comes back.
   play.X("mousemove_relative -- 0 -340");
   ASSERT_TRUE(play.WaitGame(1.0));
-  const Box gunBand{615, 200, 760, ToWindow(scene.RectOf("HUD/Weapon Name")).y0 - 4};
+  const Box gunBand{615, 200, 760, ToWindow(scene.RectOf("Guide/Clip Number")).y0 - 4};
   const test::Screenshot ready = play.Shot("reload_before");
   play.X("key r");
   ASSERT_TRUE(play.WaitRead("Player:AimSights.reloadInProgress", true)) << play.Log();
