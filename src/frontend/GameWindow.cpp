@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <fmt/format.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -421,6 +422,19 @@ double ProcessorMilliseconds() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
+// The cores this process may run on (taskset narrows them).
+int CoresAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
+// "within" or "over by X ms" of the frame target.
+std::string AgainstTarget(double ms) {
+  return ms <= kFrameTargetMs ? "within" : fmt::format("over by {:.2f} ms", ms - kFrameTargetMs);
+}
+
 }  // namespace
 
 int RunRenderBench(World& world, const RenderBenchOptions& options, std::ostream& out, std::ostream& err) {
@@ -538,8 +552,26 @@ int RunRenderBench(World& world, const RenderBenchOptions& options, std::ostream
                      sorted.back());
   out << fmt::format("render: mean {:.2f} ms of it before waiting for the GL\n",
                      submitSum / static_cast<double>(times.size()));
-  out << fmt::format("render: {:.2f} ms of processor time per frame, all threads\n",
-                     processorSum / static_cast<double>(times.size()));
+  const double processor = processorSum / static_cast<double>(times.size());
+  out << fmt::format("render: {:.2f} ms of processor time per frame, all threads\n", processor);
+  // The processor time shared among the cores is the shortest the frame could be: on a busy machine
+  // it is the steadier of the two figures, the wall times the one a player sees.
+  const int cores = CoresAvailable();
+  const double median = sorted[sorted.size() / 2], perCore = processor / cores;
+  out << fmt::format(
+      "render: target {:.0f} ms a frame on {} cores: median {:.2f} ms {}, p99 {:.2f} ms {}, "
+      "processor time per core {:.2f} ms {}\n",
+      kFrameTargetMs, cores, median, AgainstTarget(median), sorted[p99], AgainstTarget(sorted[p99]), perCore,
+      AgainstTarget(perCore));
+  if (!options.screenshotPath.empty()) {
+    std::string error;
+    if (!WritePng(options.screenshotPath, options.width, options.height,
+                  renderer.ReadPixels(options.width, options.height), error)) {
+      err << "wildfront: " << error << '\n';
+      return 2;
+    }
+    out << fmt::format("render: the last frame written to {}\n", options.screenshotPath);
+  }
   return 0;
 }
 

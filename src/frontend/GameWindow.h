@@ -61,11 +61,17 @@ struct RenderBenchOptions {
   int warmup = 30;     // untimed frames first
   bool still = false;  // after the warm-up the world stands still: every timed frame draws the same
   int width = 960, height = 540;
+  std::string screenshotPath;  // non-empty: the last timed frame is written there as a PNG
 };
 
+// The window's frame budget on the 2-core machine the game is judged on: the bench prints its figures
+// against it.
+inline constexpr double kFrameTargetMs = 8.0;
+
 // Renders frames of the world's scene into an offscreen target (the world stepped 1/60 s between
-// them, unless `still`) and prints the mean, median, 99th percentile and worst frame time in ms. Exit
-// code 0, 2 when the offscreen target fails, kNoWindow without a window.
+// them, unless `still`) and prints the mean, median, 99th percentile and worst frame time in ms, the
+// processor time per frame, and both against kFrameTargetMs. Exit code 0, 2 when the offscreen target
+// or the screenshot fails, kNoWindow without a window.
 int RunRenderBench(World& world, const RenderBenchOptions& options, std::ostream& out, std::ostream& err);
 
 // Whether a window can be tried: an X or Wayland display, or an SDL video driver named in the

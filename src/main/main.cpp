@@ -4,7 +4,7 @@
 //                                                  play in a window (no display: the bot plays); a
 //                                                  script's steps run at their game times; --log
 //                                                  prints the debug log
-//   wildfront bench --render [--frames N] [--scene NAME] [--assets DIR]
+//   wildfront bench --render [--frames N] [--still] [--screenshot FILE] [--scene NAME] [--assets DIR]
 //                                                  time the renderer on offscreen frames
 //   wildfront sim SCENARIO.json [--log] [--hash]   run a scenario headless (docs/scenarios.md)
 //   wildfront sim --bot [SCENE|SCENARIO] [--mode N] [--until SECONDS] [--restart]
@@ -36,6 +36,7 @@
 #include "platform/core/LogSink.h"
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
+#include "platform/kit/PlayerAvatar.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/sim/RunSetup.h"
 #include "platform/sim/SimCommand.h"
@@ -164,6 +165,8 @@ static int RunCommand(int argc, char** argv) {
   bench->add_flag("--still", renderBench.still,
                   "Stop the world after the warm-up: every timed frame draws the same (to count a frame's "
                   "instructions under callgrind)");
+  bench->add_option("--screenshot", renderBench.screenshotPath,
+                    "Write the last timed frame to this PNG file");
   app.require_subcommand(0, 1);
 
   try {
@@ -210,7 +213,11 @@ static int RunCommand(int argc, char** argv) {
     setup.prefsInMemory = true;
     setup.scene = sceneName.empty() ? "Gameplay" : sceneName;  // the level, not the first menu
     setup.beforeScene = [&](wf::World& world) {
-      world.GetSystem<wf::Preferences>().SetInt("Mode", 2);  // the heaviest play: Hard's waves are biggest
+      wf::Preferences& prefs = world.GetSystem<wf::Preferences>();
+      prefs.SetInt("Mode", 2);  // the heaviest play: Hard's waves are biggest
+      // Nobody plays: in training the wave keeps fighting the player instead of ending the run on the
+      // death panel before the timed frames.
+      prefs.SetInt(wf::PlayerAvatar::kGameTypeKey, wf::PlayerAvatar::kGameTypeTraining);
       world.GetSystem<wf::AudioSystem>();
       world.GetSystem<wf::ApplicationSystem>().ReportScreenSize(renderBench.width, renderBench.height, false);
     };

@@ -188,11 +188,14 @@ TEST(GameWindowProgram, WithoutADisplayItSaysSoInOneLineAndTheBotPlays) {
 }
 
 // The render benchmark needs no display: it draws offscreen frames of the Gameplay level on Hard and
-// reports their times. With --still every timed frame draws the same picture.
-TEST(GameWindowProgram, TheRenderBenchReportsFramesOfTheGameplayLevel) {
+// reports their times, and each against the frame target. With --still every timed frame draws the
+// same picture; --screenshot writes the last one.
+TEST(GameWindowProgram, TheRenderBenchReportsFramesOfTheGameplayLevelAgainstTheTarget) {
+  const std::string png =
+      (std::filesystem::temp_directory_path() / ("wf_bench_" + std::to_string(getpid()) + ".png")).string();
   const ProgramRun run =
       Execute("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 " + kBinary +
-              " bench --render --still --frames 4");
+              " bench --render --still --frames 4 --screenshot " + png);
   // Exit code 2 with no report: no GL context could be made offscreen.
   if (run.exitCode == 2 && run.output.find("render: ") == std::string::npos)
     WF_SKIP_WITHOUT_WINDOW("no offscreen GL context:\n" << run.output);
@@ -211,6 +214,27 @@ TEST(GameWindowProgram, TheRenderBenchReportsFramesOfTheGameplayLevel) {
   EXPECT_LE(median, worst);
   EXPECT_LE(mean, worst);
   EXPECT_LE(p99, worst);
+
+  // The target line repeats the median and says how it stands against the 8 ms.
+  const size_t targetAt = run.output.find("render: target 8 ms a frame on ");
+  ASSERT_NE(targetAt, std::string::npos) << run.output;
+  int cores = 0;
+  double targetMedian = 0;
+  char verdict[16] = {};
+  ASSERT_EQ(std::sscanf(run.output.c_str() + targetAt,
+                        "render: target 8 ms a frame on %d cores: median %lf ms %15s", &cores, &targetMedian,
+                        verdict),
+            3)
+      << run.output;
+  EXPECT_GE(cores, 1);
+  EXPECT_NEAR(targetMedian, median, 0.006);
+  EXPECT_EQ(std::string(verdict), median <= 8 ? "within," : "over") << run.output;
+
+  wf::test::Screenshot shot;
+  ASSERT_TRUE(shot.Load(png)) << run.output;
+  std::filesystem::remove(png);
+  EXPECT_EQ(shot.width, 960);
+  EXPECT_EQ(shot.height, 540);
 }
 
 }  // namespace
