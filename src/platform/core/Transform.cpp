@@ -4,6 +4,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/core/Assert.h"
+
 namespace wf {
 
 namespace {
@@ -47,16 +49,19 @@ void Transform::SetPositionAndRotation(const Vec3& worldPosition, const Quat& wo
 void Transform::SetLocalPosition(const Vec3& value) {
   localPosition_ = value;
   version_ = ++g_transformStamp;
+  NoteMoved();
 }
 
 void Transform::SetLocalRotation(const Quat& value) {
   localRotation_ = glm::normalize(value);
   version_ = ++g_transformStamp;
+  NoteMoved();
 }
 
 void Transform::SetLocalScale(const Vec3& value) {
   localScale_ = value;
   version_ = ++g_transformStamp;
+  NoteMoved();
 }
 
 Vec3 Transform::Forward() const {
@@ -112,12 +117,17 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
   Quat worldRotation = rotation();
   bool wasActive = object().activeInHierarchy();
   Scene* oldScene = object().scene();
+  const uint32_t watched = watchedBelow_;
   if (parent_) {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    if (watched) parent_->AddWatchedBelow(-static_cast<int64_t>(watched));
   }
   parent_ = newParent;
-  if (parent_) parent_->children_.push_back(this);
+  if (parent_) {
+    parent_->children_.push_back(this);
+    if (watched) parent_->AddWatchedBelow(watched);
+  }
   // A root taken out of a hierarchy stays in the scene it was in.
   if (!parent_) object().scene_ = oldScene;
   if (keepWorld) {
@@ -126,6 +136,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
   }
   version_ = ++g_transformStamp;
   parentStamp_ = version_;
+  NoteMoved();
   if (wasActive != object().ComputeActive()) object().world().RefreshSubtree(object());
 }
 
@@ -158,6 +169,38 @@ uint64_t Transform::hierarchyVersion() const {
   for (const Transform* t = parent_; t; t = t->parent_)
     newest = std::max(newest, t->parentStamp_);
   return newest;
+}
+
+void Transform::Watch(MovedTransforms& moved) {
+  WF_ASSERT(!moved_ || moved_ == &moved, "a transform is watched through one list");
+  moved_ = &moved;
+  ++watches_;
+  AddWatchedBelow(1);
+}
+
+void Transform::Unwatch() {
+  WF_ASSERT(watches_ > 0, "Unwatch without a Watch");
+  AddWatchedBelow(-1);
+  if (--watches_ > 0) return;
+  if (movedSlot_ >= 0) moved_->queued_[static_cast<size_t>(movedSlot_)] = nullptr;
+  movedSlot_ = -1;
+  moved_ = nullptr;
+}
+
+void Transform::AddWatchedBelow(int64_t delta) {
+  for (Transform* t = this; t; t = t->parent_)
+    t->watchedBelow_ = static_cast<uint32_t>(static_cast<int64_t>(t->watchedBelow_) + delta);
+}
+
+void Transform::QueueWatched() {
+  if (watches_ && movedSlot_ < 0) {
+    movedSlot_ = static_cast<int32_t>(moved_->queued_.size());
+    moved_->queued_.push_back(this);
+  }
+  // Only subtrees that hold a watched transform are walked: a creature's bones cost nothing here.
+  if (watchedBelow_ > watches_)
+    for (Transform* child : children_)
+      if (child->watchedBelow_) child->QueueWatched();
 }
 
 uint64_t Transform::version() const {

@@ -14,6 +14,23 @@ namespace wf {
 
 template <class T>
 class Describer;
+class Transform;
+
+// The watched transforms that moved since their watcher last looked (see Transform::Watch): the
+// physics world syncs only these instead of comparing every collider's pose.
+class MovedTransforms {
+ public:
+  // Hands each transform queued since the last call to `visit` once, in the order they first moved,
+  // and empties the list. `visit` may move transforms: those queue again for the next call.
+  template <class Visit>
+  void Take(Visit visit);
+  bool empty() const { return queued_.empty(); }
+
+ private:
+  friend class Transform;
+  std::vector<Transform*> queued_;  // null where one stopped being watched while queued
+  std::vector<Transform*> taking_;
+};
 
 class Transform final : public Component {
  public:
@@ -71,11 +88,23 @@ class Transform final : public Component {
   // collider moves with) can change only then.
   uint64_t hierarchyVersion() const;
 
+  // A system that mirrors this transform (a physics collider or body on it) watches it: every move of it
+  // or of an ancestor, and every re-parent at or above it, queues it once in `moved` until taken.
+  // Counted: each Watch needs its Unwatch, and all watches of one transform share one list.
+  void Watch(MovedTransforms& moved);
+  void Unwatch();
+
   bool UsesFrameHooks() const override { return false; }
   static void Describe(Describer<Transform>& d);
 
  private:
   friend class SceneObject;
+  friend class MovedTransforms;
+  void NoteMoved() {
+    if (watchedBelow_) QueueWatched();
+  }
+  void QueueWatched();
+  void AddWatchedBelow(int64_t delta);  // on this transform and every ancestor
   Vec3 localPosition_{0};
   Quat localRotation_ = IdentityRotation();
   Vec3 localScale_{1};
@@ -87,7 +116,24 @@ class Transform final : public Component {
   // every transform's matrix each frame, and most never move.
   mutable Mat4 worldMatrix_{1};
   mutable uint64_t worldMatrixVersion_ = ~uint64_t{0};
+  // Watches: on this transform, and on it and its descendants (so a move looks below only where some
+  // watched transform is). The slot is its place in the list while queued, else -1.
+  MovedTransforms* moved_ = nullptr;
+  uint32_t watches_ = 0;
+  uint32_t watchedBelow_ = 0;
+  int32_t movedSlot_ = -1;
 };
+
+template <class Visit>
+void MovedTransforms::Take(Visit visit) {
+  if (queued_.empty()) return;
+  taking_.swap(queued_);
+  for (Transform* t : taking_)
+    if (t) t->movedSlot_ = -1;
+  for (Transform* t : taking_)
+    if (t) visit(*t);
+  taking_.clear();
+}
 
 }  // namespace wf
 

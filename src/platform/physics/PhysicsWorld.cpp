@@ -121,6 +121,17 @@ struct PhysicsImpl {
   LayerFilter filter;
   FilterBits filterBits;
   std::vector<ContactRecord> previous;  // last step's touching pairs and triggers
+
+  // Transform moves: each registered collider and body watches its transform; what moved is queued
+  // here and synced into Bullet once at the next step or query, in registration order.
+  struct Watchers {
+    std::vector<Collider*> colliders;
+    std::vector<Rigidbody*> bodies;
+  };
+  MovedTransforms moved;
+  std::unordered_map<const Transform*, Watchers> watchers;
+  std::vector<Collider*> syncColliders;  // may hold ones whose flag was cleared since: skipped
+  std::vector<Rigidbody*> syncBodies;
 };
 
 namespace {
@@ -226,6 +237,10 @@ PhysicsWorld::~PhysicsWorld() {
   };
   letGo(joints_);
   letGo(ballJoints_);
+  for (Collider* c : colliders_)
+    c->transform().Unwatch();
+  for (Rigidbody* body : bodies_)
+    body->transform().Unwatch();
   for (Collider* c : colliders_) {
     if (c->state_ && c->state_->object) impl_->world.removeCollisionObject(c->state_->object.get());
   }
@@ -308,6 +323,8 @@ void PhysicsWorld::AddCollider(Collider& collider) {
   collider.state_->transform = &collider.transform();
   collider.serial_ = nextSerial_++;
   colliders_.push_back(&collider);
+  collider.transform().Watch(impl_->moved);
+  impl_->watchers[&collider.transform()].colliders.push_back(&collider);
   MarkDirty();
 }
 
@@ -315,6 +332,8 @@ void PhysicsWorld::RemoveCollider(Collider& collider) {
   if (collider.physics_ != this) return;
   Detach(collider);
   std::erase(colliders_, &collider);
+  Unwatch(collider.transform(), &collider, nullptr);
+  std::erase(impl_->syncColliders, &collider);
   collider.state_.reset();
   collider.physics_ = nullptr;
   MarkDirty();
@@ -335,8 +354,11 @@ void PhysicsWorld::AddBody(Rigidbody& body) {
   state->body->setUserPointer(&state->entry);
   state->body->setLinearVelocity(ToBt(body.pendingVelocity_));
   state->body->setAngularVelocity(ToBt(body.pendingAngularVelocity_));
+  state->serial = nextBodySerial_++;
   body.state_ = std::move(state);
   bodies_.push_back(&body);
+  body.transform().Watch(impl_->moved);
+  impl_->watchers[&body.transform()].bodies.push_back(&body);
   ++bodiesVersion_;
   // Colliders below it that were static now move with it.
   for (Collider* c : colliders_)
@@ -354,10 +376,21 @@ void PhysicsWorld::RemoveBody(Rigidbody& body) {
   body.pendingVelocity_ = FromBt(s.body->getLinearVelocity());
   body.pendingAngularVelocity_ = FromBt(s.body->getAngularVelocity());
   std::erase(bodies_, &body);
+  Unwatch(body.transform(), nullptr, &body);
+  std::erase(impl_->syncBodies, &body);
   ++bodiesVersion_;
   body.state_.reset();
   body.physics_ = nullptr;
   MarkDirty();
+}
+
+void PhysicsWorld::Unwatch(Transform& transform, Collider* collider, Rigidbody* body) {
+  transform.Unwatch();
+  auto it = impl_->watchers.find(&transform);
+  if (it == impl_->watchers.end()) return;
+  std::erase(it->second.colliders, collider);
+  std::erase(it->second.bodies, body);
+  if (it->second.colliders.empty() && it->second.bodies.empty()) impl_->watchers.erase(it);
 }
 
 void PhysicsWorld::AddJoint(FixedJoint& joint) {
@@ -427,7 +460,6 @@ void PhysicsWorld::Detach(Collider& collider) {
 
 void PhysicsWorld::Place(Collider& collider, Rigidbody* owner) {
   auto& s = *collider.state_;
-  syncedVersion_ = 0;
   s.build = detail::ShapeBuild{};
   collider.BuildShape(s.build);
   s.placed = true;
@@ -460,7 +492,7 @@ void PhysicsWorld::Place(Collider& collider, Rigidbody* owner) {
   s.entry.trigger = collider.isTrigger;
   s.object->setUserPointer(&s.entry);
   s.object->setWorldTransform(ToBt(collider.ShapePosition(), collider.ShapeRotation()));
-  s.version = collider.transform().version();
+  s.syncQueued = false;  // the pose was just taken
   detail::AddToWorld(*impl_, *s.object, s.entry);
 }
 
@@ -482,7 +514,6 @@ detail::BodyKey KeyOf(const Rigidbody& b) {
 }  // namespace
 
 void PhysicsWorld::RebuildBody(Rigidbody& rb) {
-  syncedVersion_ = 0;
   auto& s = *rb.state_;
   RemoveBodyFromWorld(rb);
   btRigidBody& body = *s.body;
@@ -563,13 +594,11 @@ void PhysicsWorld::RebuildBody(Rigidbody& rb) {
   s.inWorld = true;
   s.needsRebuild = false;
   s.key = KeyOf(rb);
-  s.version = t.version();
-  s.memberVersions.clear();
-  for (Collider* m : s.members)
-    s.memberVersions.push_back(m->transform().version());
+  s.syncQueued = s.membersMoved = false;  // the poses were just taken
 }
 
 void PhysicsWorld::Reconcile() {
+  TakeMoved();
   if (filtersChanged_) ApplyFilters();
   for (Rigidbody* body : bodies_)
     if (!(KeyOf(*body) == body->state_->key)) body->state_->needsRebuild = true;
@@ -580,10 +609,9 @@ void PhysicsWorld::Reconcile() {
     Collider& c = *colliders_[i];
     auto& s = *c.state_;
     const Transform& t = *s.transform;
-    const uint64_t version = t.version();
-    if (version != s.reconciledVersion) {
+    if (s.movedSinceReconcile) {
       s.lossyScale = t.lossyScale();
-      s.reconciledVersion = version;
+      s.movedSinceReconcile = false;
       const uint64_t hierarchy = t.hierarchyVersion();
       if (hierarchy != s.reconciledHierarchy || bodiesVersion_ != s.reconciledBodies) {
         s.attached = c.attachedRigidbody();
@@ -614,28 +642,61 @@ void PhysicsWorld::SyncTransforms() {
   SyncTransformsIn();
 }
 
+// Turns the transforms that moved into colliders and bodies to sync, each queued once.
+void PhysicsWorld::TakeMoved() {
+  auto& impl = *impl_;
+  impl.moved.Take([&](Transform& t) {
+    auto it = impl.watchers.find(&t);
+    if (it == impl.watchers.end()) return;
+    for (Collider* c : it->second.colliders) {
+      auto& s = *c->state_;
+      s.movedSinceReconcile = true;
+      if (s.owner) {
+        QueueBody(*s.owner);
+        s.owner->state_->membersMoved = true;
+      } else if (!s.syncQueued) {
+        s.syncQueued = true;
+        impl.syncColliders.push_back(c);
+      }
+    }
+    for (Rigidbody* body : it->second.bodies)
+      QueueBody(*body);
+  });
+}
+
+void PhysicsWorld::QueueBody(Rigidbody& body) {
+  auto& s = *body.state_;
+  if (s.syncQueued) return;
+  s.syncQueued = true;
+  impl_->syncBodies.push_back(&body);
+}
+
 void PhysicsWorld::SyncTransformsIn() {
-  // Every query syncs first; between two queries usually nothing moved anywhere.
-  const uint64_t now = Transform::globalVersion();
-  if (now == syncedVersion_) return;
-  for (Collider* c : colliders_) {
+  TakeMoved();
+  auto& impl = *impl_;
+  if (impl.syncColliders.empty() && impl.syncBodies.empty()) return;
+  // Registration order, as a walk of every collider and body would take them: Bullet's broadphase
+  // and so the contacts' order depend on the order of the updates.
+  std::sort(impl.syncColliders.begin(), impl.syncColliders.end(),
+            [](const Collider* a, const Collider* b) { return a->serial_ < b->serial_; });
+  std::sort(impl.syncBodies.begin(), impl.syncBodies.end(),
+            [](const Rigidbody* a, const Rigidbody* b) { return a->state_->serial < b->state_->serial; });
+  for (Collider* c : impl.syncColliders) {
     auto& s = *c->state_;
+    if (!s.syncQueued) continue;
+    s.syncQueued = false;
     if (!s.object) continue;
-    uint64_t version = s.transform->version();
-    if (version == s.version) continue;
     s.object->setWorldTransform(ToBt(c->ShapePosition(), c->ShapeRotation()));
-    impl_->world.updateSingleAabb(s.object.get());
-    s.version = version;
+    impl.world.updateSingleAabb(s.object.get());
   }
-  for (Rigidbody* rb : bodies_) {
+  impl.syncColliders.clear();
+  for (Rigidbody* rb : impl.syncBodies) {
     auto& s = *rb->state_;
+    if (!s.syncQueued) continue;
+    const bool memberMoved = s.membersMoved;
+    s.syncQueued = s.membersMoved = false;
     if (!s.inWorld) continue;
     const Transform& t = rb->transform();
-    bool bodyMoved = t.version() != s.version;
-    bool memberMoved = false;
-    for (size_t i = 0; i < s.members.size() && !memberMoved; ++i)
-      memberMoved = s.members[i]->state_->transform->version() != s.memberVersions[i];
-    if (!bodyMoved && !memberMoved) continue;
     const Vec3 origin = t.position();
     const Quat rotation = t.rotation();
     if (memberMoved) {
@@ -652,12 +713,9 @@ void PhysicsWorld::SyncTransformsIn() {
     s.body->setWorldTransform(pose);
     s.body->setInterpolationWorldTransform(pose);
     s.body->activate(true);
-    impl_->world.updateSingleAabb(s.body.get());
-    s.version = t.version();
-    for (size_t i = 0; i < s.members.size(); ++i)
-      s.memberVersions[i] = s.members[i]->transform().version();
+    impl.world.updateSingleAabb(s.body.get());
   }
-  syncedVersion_ = now;
+  impl.syncBodies.clear();
 }
 
 void PhysicsWorld::WriteBack() {
@@ -682,12 +740,11 @@ void PhysicsWorld::WriteBack() {
     Quat rotation = FromBt(pose.getRotation());
     rb->transform().SetPositionAndRotation(FromBt(pose.getOrigin()) - rotation * s.centerOfMass, rotation);
   }
-  for (auto& [depth, rb] : moved) {
-    auto& s = *rb->state_;
-    s.version = rb->transform().version();
-    for (size_t i = 0; i < s.members.size(); ++i)
-      s.memberVersions[i] = s.members[i]->transform().version();
-  }
+  // Bullet holds these poses already; what else the writes moved (a trigger riding on a body, a
+  // resting body below a moving one) is synced at the next step or query.
+  TakeMoved();
+  for (auto& [depth, rb] : moved)
+    rb->state_->syncQueued = rb->state_->membersMoved = false;
 }
 
 // --- The step ----------------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // world, the gravity and the 32 x 32 layer collision matrix, answers the queries of Physics.h, and in
 // each fixed step (after the FixedUpdate hooks):
 //   1. brings the Bullet world up to date with the scene: colliders and bodies that went live or left,
-//      changed fields, and transforms moved by code (Transform::version());
+//      changed fields, and transforms moved by code (each watched; only the moved ones are synced);
 //   2. steps Bullet by exactly the step length;
 //   3. writes the poses of dynamic bodies back to their transforms, breaks joints;
 //   4. delivers OnCollisionStay (every step while touching), OnCollisionExit (the step contact ends)
@@ -25,6 +25,7 @@ class Rigidbody;
 class FixedJoint;
 class BallJoint;
 class Joint;
+class Transform;
 namespace detail {
 struct PhysicsImpl;
 }
@@ -100,13 +101,13 @@ class PhysicsWorld final : public WorldSystem {
   void UpdateJoints(float dt);
   void BreakJoints();
   void SyncTransformsIn();
+  void TakeMoved();
+  void QueueBody(Rigidbody& body);
+  void Unwatch(Transform& transform, Collider* collider, Rigidbody* body);
   void WriteBack();
   void DeliverCallbacks();
   void ApplyFilters();
-  void MarkDirty() {
-    dirty_ = true;
-    syncedVersion_ = 0;
-  }
+  void MarkDirty() { dirty_ = true; }
 
   World& world_;
   std::unique_ptr<detail::PhysicsImpl> impl_;
@@ -117,11 +118,10 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<FixedJoint*> joints_;
   std::vector<BallJoint*> ballJoints_;
   bool dirty_ = false;
-  uint64_t bodiesVersion_ = 1;
-  uint64_t syncedVersion_ = 0;  // Transform::globalVersion() when Bullet last took every pose  // bumped when
-                                // a body comes or goes: cached attachments are stale
+  uint64_t bodiesVersion_ = 1;  // bumped when a body comes or goes: cached attachments are stale
   bool filtersChanged_ = false;
   uint32_t nextSerial_ = 1;
+  uint32_t nextBodySerial_ = 1;
   int64_t stepCount_ = 0;
   float lastStep_ = 0.02f;
 };

@@ -190,6 +190,62 @@ TEST_F(PhysicsTest, MovingATransformMovesItsBodyAndStaticCollider) {
   EXPECT_NEAR(crate.transform().position().x, 9.0f, 1e-3f);
 }
 
+// Only transforms that moved are synced, and a move reaches them also through an ancestor with no
+// collider of its own, a re-parent, or a second move after a query had already synced the first.
+TEST_F(PhysicsTest, AQuerySeesEveryKindOfMoveMadeJustBeforeIt) {
+  SceneObject& holder = Object("Holder", {0, 0, 0});  // no collider: only its child is synced
+  SceneObject& post = world.CreateObject("Post", holder);
+  Box(post, {1, 1, 1});
+  SceneObject& cart = Object("Cart", {30, 0, 0});
+  Body(cart).isKinematic = true;
+  SceneObject& axle = world.CreateObject("Axle", cart);  // between the body and its member collider
+  SceneObject& wheel = world.CreateObject("Wheel", axle);
+  Box(wheel, {1, 1, 1});
+  SceneObject& hitch = world.CreateObject("Hitch", cart);  // nothing watched below it, yet
+  SceneObject& stone = Object("Stone", {-30, 0, 0});
+  Box(stone, {1, 1, 1});
+  Frames(2);
+  // Down the y axis at `x`: the name of the collider hit, or "" for none.
+  auto hitAt = [&](float x) {
+    RaycastHit hit;
+    return physics.Raycast({x, 5, 0}, {0, -1, 0}, &hit, 10.0f) ? hit.collider->object().name()
+                                                               : std::string();
+  };
+  ASSERT_EQ(hitAt(0), "Post");
+  ASSERT_EQ(hitAt(30), "Wheel");
+
+  holder.transform().SetPosition({10, 0, 0});
+  EXPECT_EQ(hitAt(10), "Post") << "moved with its parent";
+  EXPECT_EQ(hitAt(0), "");
+  holder.transform().SetPosition({12, 0, 0});
+  EXPECT_EQ(hitAt(12), "Post") << "a second move after a query is seen too";
+  EXPECT_EQ(hitAt(10), "");
+
+  axle.transform().SetLocalPosition({0, 0, 0});
+  axle.transform().SetLocalPosition({4, 0, 0});
+  EXPECT_EQ(hitAt(34), "Wheel") << "a body's member moved by a transform between them";
+  EXPECT_EQ(hitAt(30), "");
+
+  post.transform().SetParent(&hitch.transform(), false);  // now at the cart's place, part of its body
+  EXPECT_EQ(hitAt(30), "Post") << "re-parented: at its new place";
+  EXPECT_EQ(hitAt(12), "");
+  holder.transform().SetPosition({-12, 0, 0});
+  EXPECT_EQ(hitAt(30), "Post") << "its old parent no longer moves it";
+  cart.transform().SetPosition({40, 0, 0});
+  EXPECT_EQ(hitAt(40), "Post");
+  EXPECT_EQ(hitAt(44), "Wheel");
+  ASSERT_NE(post.GetComponent<BoxCollider>()->attachedRigidbody(), nullptr);
+
+  // Moved and then destroyed before anything synced it: gone, and nothing else is disturbed.
+  stone.transform().SetPosition({-20, 0, 0});
+  world.DestroyImmediate(stone);
+  EXPECT_EQ(hitAt(-20), "");
+  EXPECT_EQ(hitAt(-30), "");
+  Frames(2);
+  EXPECT_EQ(hitAt(40), "Post");
+  EXPECT_EQ(hitAt(44), "Wheel");
+}
+
 TEST_F(PhysicsTest, DisabledCollidersAndInactiveObjectsLeaveTheWorldAndComeBack) {
   SceneObject& target = Object("Target", {0, 0, 5});
   BoxCollider& box = Box(target, {1, 1, 1});

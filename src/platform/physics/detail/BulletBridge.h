@@ -86,11 +86,11 @@ struct ColliderState {
   Rigidbody* owner = nullptr;  // the body whose compound holds the shape, or null
   bool placed = false;
   ColliderKey key;
-  const Transform* transform = nullptr;  // the collider's, cached for the per-query sync
-  uint64_t version = ~0ull;              // transform version the Bullet pose was taken at
+  const Transform* transform = nullptr;  // the collider's
+  bool syncQueued = false;               // its transform moved since Bullet took its pose
   // What the last reconcile worked out from the hierarchy: the scale is taken again when the transform
   // moved, the body only when the hierarchy above it or the set of bodies changed.
-  uint64_t reconciledVersion = ~0ull;
+  bool movedSinceReconcile = true;
   uint64_t reconciledHierarchy = ~0ull;
   uint64_t reconciledBodies = 0;
   Rigidbody* attached = nullptr;
@@ -107,8 +107,9 @@ struct BodyState {
   bool needsRebuild = true;
   bool inWorld = false;
   BodyKey key;
-  uint64_t version = ~0ull;
-  std::vector<uint64_t> memberVersions;
+  uint32_t serial = 0;        // registration order: the order bodies are synced in
+  bool syncQueued = false;    // its transform or a member's moved since Bullet took its pose
+  bool membersMoved = false;  // a member's transform moved: the compound's child poses too
   bool hasMovePosition = false, hasMoveRotation = false;
   Vec3 movePosition{0};
   Quat moveRotation{1, 0, 0, 0};
