@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/core/Assert.h"
 #include "platform/core/SceneObject.h"
@@ -120,7 +119,15 @@ struct PhysicsImpl {
   DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   LayerFilter filter;
   FilterBits filterBits;
-  std::vector<ContactRecord> previous;  // last step's touching pairs and triggers
+  // Contact delivery, kept from step to step: the first previousCount records of `previous` are last
+  // step's touching pairs and triggers; `current` is this step's, built in place over older records.
+  std::vector<ContactRecord> previous, current;
+  size_t previousCount = 0;
+  std::unordered_map<uint64_t, size_t> previousIndex, currentIndex;  // pair key -> record
+  std::vector<size_t> exits;
+  std::vector<Ref<Component>> targets;
+  Collision collision;
+  bool delivering = false;
 
   // Transform moves: each registered collider and body watches its transform; what moved is queued
   // here and synced into Bullet once at the next step or query, in registration order.
@@ -789,11 +796,11 @@ Rigidbody* BodyOf(const Collider&, const detail::ColliderState* s) {
 }
 
 // Calls `hook` on the live components of the collider's object and, when its body sits on another
-// object, of the body's object too.
+// object, of the body's object too. `targets` is scratch space, kept to spare an allocation per call.
 template <class Hook>
-void SendTo(SceneObject& object, SceneObject* bodyObject, Hook hook) {
+void SendTo(SceneObject& object, SceneObject* bodyObject, std::vector<Ref<Component>>& targets, Hook hook) {
   auto send = [&](SceneObject& o) {
-    std::vector<Ref<Component>> targets;
+    targets.clear();
     for (const auto& c : o.components())
       targets.push_back(c.get());
     for (auto& target : targets)
@@ -805,9 +812,15 @@ void SendTo(SceneObject& object, SceneObject* bodyObject, Hook hook) {
 }  // namespace
 
 void PhysicsWorld::DeliverCallbacks() {
-  std::vector<detail::ContactRecord> current;
-  std::unordered_map<uint64_t, size_t> index;
-  btCollisionDispatcher& dispatcher = impl_->dispatcher;
+  // The containers live from step to step: the records (and their point lists) are reused in place,
+  // and this step's pairs become the next step's "before".
+  auto& impl = *impl_;
+  WF_ASSERT(!impl.delivering, "contact callbacks do not nest");
+  auto& current = impl.current;
+  auto& index = impl.currentIndex;
+  index.clear();
+  size_t count = 0;
+  btCollisionDispatcher& dispatcher = impl.dispatcher;
   const int manifolds = dispatcher.getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -834,33 +847,37 @@ void PhysicsWorld::DeliverCallbacks() {
         cp.normal = -cp.normal;
       }
       uint64_t key = detail::PairKey(a->serial_, b->serial_);
-      auto [it, added] = index.try_emplace(key, current.size());
+      auto [it, added] = index.try_emplace(key, count);
       if (added) {
-        detail::ContactRecord record;
+        if (count == current.size()) current.emplace_back();
+        detail::ContactRecord& record = current[count++];
         record.key = key;
         record.a = a;
         record.b = b;
         record.trigger = a->isTrigger || b->isTrigger;
-        current.push_back(std::move(record));
+        record.points.clear();
       }
       current[it->second].points.push_back(cp);
     }
   }
 
-  std::unordered_set<uint64_t> before;
-  for (const auto& r : impl_->previous)
-    before.insert(r.key);
-  std::vector<detail::ContactRecord> exits;
-  for (auto& r : impl_->previous)
-    if (!r.trigger && !index.count(r.key)) exits.push_back(std::move(r));
-  std::vector<detail::ContactRecord> delivered = current;
-  impl_->previous = std::move(current);
+  auto& previous = impl.previous;
+  const auto& before = impl.previousIndex;
+  auto& exits = impl.exits;
+  exits.clear();
+  for (size_t i = 0; i < impl.previousCount; ++i)
+    if (!previous[i].trigger && !index.count(previous[i].key)) exits.push_back(i);
 
   auto velocityOf = [](Rigidbody* b) { return b ? b->velocity() : Vec3(0); };
-  // Builds the Collision that `self` receives about `other`; flip turns a's view into b's.
+  // Fills the Collision that `self` receives about `other`; flip turns a's view into b's.
+  Collision& collision = impl.collision;
   auto makeCollision = [&](Collider* self, Collider* other, const std::vector<ContactPoint>* points,
                            bool flip) {
-    Collision collision;
+    collision.collider = nullptr;
+    collision.rigidbody = nullptr;
+    collision.transform = nullptr;
+    collision.gameObject = nullptr;
+    collision.contacts.clear();
     Rigidbody* selfBody = self ? BodyOf(*self, self->state_.get()) : nullptr;
     if (other) {
       collision.collider = other;
@@ -876,14 +893,15 @@ void PhysicsWorld::DeliverCallbacks() {
         cp.otherCollider = other;
         collision.contacts.push_back(cp);
       }
-    return collision;
   };
   auto bodyObjectOf = [](Collider* c) -> SceneObject* {
     Rigidbody* b = BodyOf(*c, c->state_.get());
     return b ? &b->object() : nullptr;
   };
 
-  for (auto& r : delivered) {
+  impl.delivering = true;
+  for (size_t i = 0; i < count; ++i) {
+    const detail::ContactRecord& r = current[i];
     const bool entered = !before.count(r.key);
     if (r.trigger) {
       if (!entered) continue;
@@ -892,7 +910,7 @@ void PhysicsWorld::DeliverCallbacks() {
         Collider* other = side == 0 ? r.b.Get() : r.a.Get();
         if (!self || !other || !self->isActiveAndEnabled()) continue;
         Ref<Collider> otherRef = other;
-        SendTo(self->object(), bodyObjectOf(self), [&](Component& c) {
+        SendTo(self->object(), bodyObjectOf(self), impl.targets, [&](Component& c) {
           if (Collider* o = otherRef.Get()) c.OnTriggerEnter(*o);
         });
       }
@@ -902,19 +920,26 @@ void PhysicsWorld::DeliverCallbacks() {
       Collider* self = side == 0 ? r.a.Get() : r.b.Get();
       Collider* other = side == 0 ? r.b.Get() : r.a.Get();
       if (!self || !self->isActiveAndEnabled()) continue;
-      Collision collision = makeCollision(self, other, &r.points, side == 1);
-      SendTo(self->object(), bodyObjectOf(self), [&](Component& c) { c.OnCollisionStay(collision); });
+      makeCollision(self, other, &r.points, side == 1);
+      SendTo(self->object(), bodyObjectOf(self), impl.targets,
+             [&](Component& c) { c.OnCollisionStay(collision); });
     }
   }
-  for (auto& r : exits) {
+  for (size_t i : exits) {
+    const detail::ContactRecord& r = previous[i];
     for (int side = 0; side < 2; ++side) {
       Collider* self = side == 0 ? r.a.Get() : r.b.Get();
       Collider* other = side == 0 ? r.b.Get() : r.a.Get();
       if (!self || !self->isActiveAndEnabled()) continue;
-      Collision collision = makeCollision(self, other, nullptr, side == 1);
-      SendTo(self->object(), bodyObjectOf(self), [&](Component& c) { c.OnCollisionExit(collision); });
+      makeCollision(self, other, nullptr, side == 1);
+      SendTo(self->object(), bodyObjectOf(self), impl.targets,
+             [&](Component& c) { c.OnCollisionExit(collision); });
     }
   }
+  impl.delivering = false;
+  std::swap(impl.previous, impl.current);
+  std::swap(impl.previousIndex, impl.currentIndex);
+  impl.previousCount = count;
 }
 
 // --- Joints -----------------------------------------------------------------------------------------
