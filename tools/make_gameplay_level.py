@@ -744,21 +744,25 @@ def scene(layout):
         {"name": "Terrain", "position": [-HALF, 0, -HALF], "components": [
             {"type": "TerrainCollider", "width": SAMPLES, "length": SAMPLES, "cellSize": CELL,
              "heights": t.heights}]},
+        # The dirt on the ground is drawn as very flat cones, rim on the ground: a flat cylinder's side
+        # wall is under a pixel tall from a few units off and, shaded as a wall, breaks up into a dashed
+        # dark line along its near edge. Each patch lies over the ones below it (the earth's cone
+        # peaks 0.02 up), so none shows through another.
         {"name": "Clearing", "children": [
             {"name": "Trampled Earth", "position": [0, 0.01, 0], "components": [
-                renderer("Cylinder", [26, 0.02, 26], "#6f6a44", material="dirt")]},
-            {"name": "Worn Patch", "position": [3, 0.02, 1], "rotation": [0, 20, 0], "components": [
-                renderer("Cylinder", [13, 0.02, 9], "#7d6b4b", material="dirt")]},
-            {"name": "Path Patch", "position": [-8, 0.015, -9], "rotation": [0, -35, 0], "components": [
-                renderer("Cylinder", [9, 0.02, 5], "#736844", material="dirt")]},
+                renderer("Cone", [26, 0.02, 26], "#6f6a44", material="dirt")]},
+            {"name": "Worn Patch", "position": [3, 0.026, 1], "rotation": [0, 20, 0], "components": [
+                renderer("Cone", [13, 0.01, 9], "#7d6b4b", material="dirt")]},
+            {"name": "Path Patch", "position": [-8, 0.026, -9], "rotation": [0, -35, 0], "components": [
+                renderer("Cone", [9, 0.01, 5], "#736844", material="dirt")]},
             {"name": "Campfire Ring", "position": [5, 0, 6], "children": [
                 {"name": "Stone %d" % (i + 1),
                  "position": [round(1.1 * math.sin(i * math.pi / 4), 2), 0.08,
                               round(1.1 * math.cos(i * math.pi / 4), 2)],
                  "components": [renderer("Sphere", [0.45, 0.3, 0.4], STONE_DARK, material="stone")]}
                 for i in range(8)] + [
-                {"name": "Ashes", "position": [0, 0.02, 0], "components": [
-                    renderer("Cylinder", [1.5, 0.04, 1.5], "#3b3530", material="dirt")]}]},
+                {"name": "Ashes", "position": [0, 0.041, 0], "components": [
+                    renderer("Cone", [1.5, 0.04, 1.5], "#3b3530", material="dirt")]}]},
         ]},
         {"name": "PlayerStart", "position": [player_start[0], layout.ground(*player_start),
                                              player_start[1]], "rotation": [0, 0, 0]},

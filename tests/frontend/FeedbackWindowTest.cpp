@@ -4,7 +4,8 @@
 // the start and gone after, the arrows at the screen's edge for attackers out of view, the hit marker
 // on a shot that hits, the ammunition numbers after a burst, the weapon lowered through a reload, and
 // the damage marker on the side a bite came from; and a run at the map's edge that stops at the
-// stockade there, which fills the view where the sky past the end of the ground was.
+// stockade there, which fills the view where the sky past the end of the ground was; and the edges of
+// the clearing's dirt patches, which meet the grass with no dark seam.
 // Positions and colours come from the scene file; the script's reads say where the camera and the
 // creatures were. Skips only when no GL window can be opened at all (in CI that fails instead).
 // WF_KEEP_SHOTS=DIR keeps each run's pictures and output there, to look at by eye.
@@ -444,6 +445,72 @@ TEST(FeedbackWindow, WalkingTowardTheMapsEdgeStopsThePlayerAtTheStockadeWhereThe
   const int area = (outward.x1 - outward.x0) * (outward.y1 - outward.y0);
   EXPECT_LT(sky, area / 50) << "sky past the edge";
   EXPECT_GT(brown, area / 2) << "the stockade and the bank fill the view";
+}
+
+TEST(FeedbackWindow, TheDirtPatchesMeetTheGrassWithoutADarkDashedSeam) {
+  // The clearing's dirt patches, as the scene file lays them out: centre, turn and the two radii.
+  std::ifstream in(kScene);
+  const Json level = Json::parse(in, nullptr, false);
+  ASSERT_FALSE(level.is_discarded());
+  struct Patch {
+    std::string name;
+    Vec3 centre;
+    float yaw, radiusX, radiusZ;
+  };
+  std::vector<Patch> patches;
+  for (const Json& group : level["objects"])
+    if (group.value("name", "") == "Clearing")
+      for (const Json& child : group["children"])
+        for (const Json& component : child.value("components", Json::array()))
+          if (component.value("type", "") == "MeshRenderer" && component.value("material", "") == "dirt")
+            patches.push_back({child["name"].get<std::string>(), ToVec3(child["position"]),
+                               child.value("rotation", Json::array({0, 0, 0}))[1].get<float>(),
+                               component["size"][0].get<float>() / 2, component["size"][2].get<float>() / 2});
+  ASSERT_GE(patches.size(), 2u) << "no dirt patches in the scene's Clearing";
+
+  // No waves, no allies; the player beside the clearing, looking across two patches' near edges.
+  const Json steps = Json::array({
+      {{"at", 0}, {"set", "LevelManager.enabled"}, {"value", false}},
+      {{"at", 0.2}, {"set", "Player:PlayerAvatar.transform.position"}, {"value", {11, 0.5, -8}}},
+      {{"at", 0.2}, {"set", "Player:PlayerAvatar.transform.eulerAngles"}, {"value", {0, -20, 0}}},
+  });
+  WindowPlay play("dirt", Script(steps, With(kCamera, {"MainCamera:Camera.fieldOfView"}), 60));
+  std::string why;
+  if (!play.Start(why)) WF_SKIP_WITHOUT_WINDOW(why);
+  ASSERT_TRUE(play.WaitGame(1.5));
+  const test::Screenshot shot = play.Shot("dirt_edges");
+  const ScriptOutput reads = play.Output();
+  ASSERT_EQ(shot.width, 960);
+  const float tanHalf = std::tan(glm::radians(reads.Last("MainCamera:Camera.fieldOfView").get<float>()) / 2);
+
+  // Along every patch's rim, where it shows on the ground in front (clear of the held weapon), the
+  // pixels a few rows either side are dirt or grass: nothing there is much darker than both (the seam
+  // was a broken line of pixels a third darker).
+  int checked = 0, dark = 0;
+  for (const Patch& patch : patches) {
+    const Quat turn = FromEuler({0, patch.yaw, 0});
+    for (int degree = 0; degree < 360; ++degree) {
+      const float a = glm::radians(static_cast<float>(degree));
+      const Vec3 rim = patch.centre * Vec3(1, 0, 1) +
+                       turn * Vec3(patch.radiusX * std::cos(a), 0, patch.radiusZ * std::sin(a));
+      // Only the near side of the rim, where an edge facing the eye shows: the far side passes behind
+      // the campfire's stones and the weapons lying by the camp.
+      const Vec3 outward = turn * Vec3(std::cos(a) / patch.radiusX, 0, std::sin(a) / patch.radiusZ);
+      if (glm::dot(outward, ToVec3(reads.Last("MainCamera:Camera.transform.position")) - rim) <= 0) continue;
+      const Vec3 v = InView(reads, rim);
+      if (v.z < 1) continue;
+      const int x = static_cast<int>(480 + 270 * v.x / (v.z * tanHalf));
+      const int y = static_cast<int>(270 - 270 * v.y / (v.z * tanHalf));
+      if (x < 4 || x >= 956 || y < 280 || y >= 536 || (x > 540 && y > 360)) continue;
+      ++checked;
+      for (int dy = -3; dy <= 3; ++dy) {
+        const auto [r, g, b] = shot.At(x, y + dy);
+        if (0.3 * r + 0.59 * g + 0.11 * b < 95) ++dark;
+      }
+    }
+  }
+  EXPECT_GT(checked, 100) << "the patches' rims are in view";
+  EXPECT_LT(dark, checked / 50) << "dark pixels along the dirt's edges, of " << checked << " rim points";
 }
 
 }  // namespace
