@@ -65,7 +65,7 @@ struct Renderer::Impl {
     uint64_t frame = 0;  // the frame its uniforms were last set for
   };
   MeshProgram meshPrograms[kMeshKinds][kMaxLights + 1];
-  GLuint skyProgram = 0, sunProgram = 0, uiProgram = 0;
+  GLuint skyProgram = 0, sunProgram = 0, uiProgram = 0, uiFlatProgram = 0;
   struct {
     GLint inverseViewProjection, cameraPosition, toSun, sunColor;
   } sunUniforms{};
@@ -73,8 +73,11 @@ struct Renderer::Impl {
   SkyGrid skyGrid;
   float skyHiddenBelow = -1;  // see BuildSkyGrid; set from the terrain cache
   struct {
-    GLint canvasSize, atlas;
+    GLint canvasSize, atlas, flatCanvasSize;
   } uiUniforms{};
+  // This frame's UI triangles in runs of one kind, in painting order: whether flat, and the vertex
+  // count.
+  std::vector<std::pair<bool, size_t>> uiRuns;
   GlMesh meshes[kMeshCount];  // the outline levels stay empty: DrawOutlines writes those out
   GLuint instanceVbo = 0;
   // The small shapes' outlines (see MeshIndex): their shapes, and this frame's mesh of all of them.
@@ -170,7 +173,7 @@ void Renderer::Impl::LookUpUniforms() {
   auto at = [](GLuint program, const char* name) { return glGetUniformLocation(program, name); };
   sunUniforms = {at(sunProgram, "uInverseViewProjection"), at(sunProgram, "uCameraPosition"),
                  at(sunProgram, "uToSun"), at(sunProgram, "uSunColor")};
-  uiUniforms = {at(uiProgram, "uCanvasSize"), at(uiProgram, "uAtlas")};
+  uiUniforms = {at(uiProgram, "uCanvasSize"), at(uiProgram, "uAtlas"), at(uiFlatProgram, "uCanvasSize")};
 }
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -194,6 +197,7 @@ Renderer::~Renderer() {
   for (GLuint buffer : {impl_->skyVbo, impl_->skyIbo, impl_->sunVbo})
     glDeleteBuffers(1, &buffer);
   glDeleteProgram(impl_->uiProgram);
+  glDeleteProgram(impl_->uiFlatProgram);
   glDeleteVertexArrays(1, &impl_->uiVao);
   glDeleteBuffers(1, &impl_->uiVbo);
   glDeleteTextures(1, &impl_->atlasTexture);
@@ -214,8 +218,11 @@ bool Renderer::Init(bool gles, std::string& error) {
       m.MakeMeshProgram(kTerrain, 0, error))
     m.skyProgram = LinkProgram(header, kSkyVertex, kSkyFragment, error);
   if (m.skyProgram) m.sunProgram = LinkProgram(header, kSunVertex, kSunFragment, error);
-  if (m.sunProgram) m.uiProgram = LinkProgram(header, kUiVertex, kUiFragment, error);
-  if (!m.uiProgram) return false;
+  if (m.sunProgram)
+    m.uiProgram = LinkProgram(header + "#define UI_TEXTURED 1\n", kUiVertex, kUiFragment, error);
+  if (m.uiProgram)
+    m.uiFlatProgram = LinkProgram(header + "#define UI_TEXTURED 0\n", kUiVertex, kUiFragment, error);
+  if (!m.uiFlatProgram) return false;
 
   m.LookUpUniforms();
 
@@ -548,6 +555,16 @@ void Renderer::Impl::DrawUi(World& world, int width, int height, std::optional<U
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  // A triangle is flat when all its corners sample the atlas's white patch: glyph quads never do.
+  const Vec2 white = font.whiteUv();
+  uiRuns.clear();
+  for (size_t v = 0; v + 2 < vertices.size(); v += 3) {
+    const bool flat = vertices[v].uv == white && vertices[v + 1].uv == white && vertices[v + 2].uv == white;
+    if (uiRuns.empty() || uiRuns.back().first != flat) uiRuns.emplace_back(flat, 0);
+    uiRuns.back().second += 3;
+  }
+  glUseProgram(uiFlatProgram);
+  glUniform2f(uiUniforms.flatCanvasSize, Canvas::kReferenceWidth, Canvas::kReferenceHeight);
   glUseProgram(uiProgram);
   glUniform2f(uiUniforms.canvasSize, Canvas::kReferenceWidth, Canvas::kReferenceHeight);
   glActiveTexture(GL_TEXTURE0);
@@ -557,11 +574,16 @@ void Renderer::Impl::DrawUi(World& world, int width, int height, std::optional<U
   glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(UiVertex)), vertices.data(),
                GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+  size_t first = 0;
+  for (const auto& [flat, count] : uiRuns) {
+    glUseProgram(flat ? uiFlatProgram : uiProgram);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
+    first += count;
+    ++stats.drawCalls;
+  }
   glBindVertexArray(0);
   glDisable(GL_BLEND);
   glViewport(0, 0, width, height);
-  ++stats.drawCalls;
   stats.uiTriangles = static_cast<int>(vertices.size() / 3);
 }
 

@@ -26,6 +26,10 @@
 #include "platform/physics/TerrainCollider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiRect.h"
 #include "support/Windows.h"
 
 namespace wf {
@@ -420,6 +424,59 @@ TEST(Renderer, TheViewModelIsDrawnOverWhatItReachesIntoAndNotAtAllWhileHidden) {
     const auto [er, eg, eb] = frame.At(kWidth / 2 + 60, kHeight / 2);
     EXPECT_TRUE(er > 200 && eg < 60) << "beside the gun the wall shows: " << er << ", " << eg << ", " << eb;
   }
+}
+
+// Flat shapes and texts are drawn by different programs, in runs: the canvas still paints in its own
+// order. On the left a text lies under an opaque box painted after it; on the right a text is painted
+// over an opaque box. The sky-blue background shows the picture behind the canvas.
+TEST(Renderer, UiShapesAndTextsKeepTheirPaintingOrder) {
+  const Frame frame = RenderInChild([](World& world) {
+    AddMainCamera(world, 50);
+    SceneObject& canvas = world.CreateObject("Canvas");
+    canvas.AddComponent<Canvas>();
+    auto widget = [&](const char* name, Vec2 position) -> SceneObject& {
+      SceneObject& object = world.CreateObject(name, canvas);
+      UiRect& rect = object.AddComponent<UiRect>();
+      rect.anchorMin = rect.anchorMax = {0, 0};
+      rect.pivot = {0, 0};
+      rect.anchoredPosition = position;
+      rect.sizeDelta = {300, 200};  // canvas pixels: 100 x 67 of the 320 x 180 picture
+      return object;
+    };
+    auto text = [&](const char* name, Vec2 position) {
+      Text& t = widget(name, position).AddComponent<Text>();
+      t.text = "MMM\nMMM";
+      t.fontSize = 90;
+      t.color = {1, 1, 1, 1};
+    };
+    auto box = [&](const char* name, Vec2 position, Color color) {
+      widget(name, position).AddComponent<Image>().color = color;
+    };
+    text("Hidden Text", {60, 170});
+    box("Cover", {60, 170}, {0, 0, 1, 1});
+    box("Backing", {600, 170}, {0, 0.6f, 0, 1});
+    text("Shown Text", {600, 170});
+  });
+  if (!frame.rendered && frame.error.find("no GL") != std::string::npos) WF_SKIP_WITHOUT_WINDOW(frame.error);
+  ASSERT_TRUE(frame.rendered) << frame.error;
+  ASSERT_GT(frame.stats.uiTriangles, 4) << "the texts' glyphs are drawn";
+  // Counts over each box's rect, in picture pixels (the canvas is scaled by a third, +Y up).
+  auto count = [&](int left, bool (*matches)(int r, int g, int b)) {
+    int n = 0;
+    for (int y = kHeight - 1 - 56 - 66; y < kHeight - 1 - 57; ++y)
+      for (int x = left + 1; x < left + 99; ++x) {
+        const auto [r, g, b] = frame.At(x, y);
+        n += matches(r, g, b);
+      }
+    return n;
+  };
+  auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+  auto blue = [](int r, int g, int b) { return b > 200 && r < 40 && g < 40; };
+  auto green = [](int r, int g, int b) { return g > 120 && r < 60 && b < 60; };
+  EXPECT_EQ(count(20, white), 0) << "the text under the box shows through it";
+  EXPECT_GT(count(20, blue), 98 * 60) << "the covering box is not whole";
+  EXPECT_GT(count(200, white), 100) << "the text over the box is not drawn over it";
+  EXPECT_GT(count(200, green), 98 * 30) << "the backing box is not drawn";
 }
 
 }  // namespace

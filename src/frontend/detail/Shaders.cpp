@@ -165,27 +165,40 @@ void main() {
 }
 )";
 
+// The UI canvas in runs of one kind (UI_TEXTURED): texts read their coverage from the font atlas,
+// flat shapes are their colour alone. A full-screen flash is a flat shape, and on a software GL the
+// texture read would be most of its cost.
 const char* const kUiVertex = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform vec2 uCanvasSize;
+#if UI_TEXTURED
 out vec2 vUv;
+#endif
 out vec4 vColor;
 void main() {
+#if UI_TEXTURED
   vUv = aUv;
+#endif
   vColor = aColor;
   gl_Position = vec4(aPosition / uCanvasSize * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
 const char* const kUiFragment = R"(
+#if UI_TEXTURED
 in vec2 vUv;
+uniform sampler2D uAtlas;
+#endif
 in vec4 vColor;
 out vec4 fragColor;
-uniform sampler2D uAtlas;
 void main() {
+#if UI_TEXTURED
   fragColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r);
+#else
+  fragColor = vColor;
+#endif
 }
 )";
 

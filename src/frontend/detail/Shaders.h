@@ -21,7 +21,7 @@ extern const char* const kSkyFragment;
 // The sun's disc over the sky.
 extern const char* const kSunVertex;
 extern const char* const kSunFragment;
-// The UI canvas, its texts from the font atlas.
+// The UI canvas, built with UI_TEXTURED defined 1 (texts, from the font atlas) or 0 (flat shapes).
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;
 
