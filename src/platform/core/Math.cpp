@@ -24,23 +24,40 @@ static float Wrap360(float degrees) {
   return d;
 }
 
+namespace {
+// The rotation matrix ToEuler reads its angles from, and the sine of the pitch (clamped).
+struct EulerBasis {
+  glm::mat3 m;  // m[col][row]
+  float sx;
+};
+
+EulerBasis BasisOf(const Quat& q) {
+  const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+  // For Ry*Rx*Rz: m(1,2) (row 1, col 2) = -sin(x).
+  return {m, std::clamp(-m[2][1], -1.0f, 1.0f)};
+}
+
+bool GimbalLocked(float sx) {
+  return std::abs(sx) >= 0.999999f;
+}
+
+// Radians; at gimbal lock the roll is folded into it.
+float YawOf(const EulerBasis& b) {
+  return GimbalLocked(b.sx) ? std::atan2(-b.m[0][2], b.m[0][0]) : std::atan2(b.m[2][0], b.m[2][2]);
+}
+}  // namespace
+
 Vec3 ToEuler(const Quat& q) {
   // Inverse of R = Ry * Rx * Rz, read from the rotation matrix.
-  glm::mat3 m = glm::mat3_cast(glm::normalize(q));
-  // m[col][row]; for Ry*Rx*Rz: m(1,2) (row 1, col 2) = -sin(x).
-  float sx = -m[2][1];
-  sx = std::clamp(sx, -1.0f, 1.0f);
-  float x = std::asin(sx);
-  float y, z;
-  if (std::abs(sx) < 0.999999f) {
-    y = std::atan2(m[2][0], m[2][2]);
-    z = std::atan2(m[0][1], m[1][1]);
-  } else {
-    // Gimbal lock: fold roll into yaw.
-    y = std::atan2(-m[0][2], m[0][0]);
-    z = 0;
-  }
+  const EulerBasis b = BasisOf(q);
+  const float x = std::asin(b.sx);
+  const float y = YawOf(b);
+  const float z = GimbalLocked(b.sx) ? 0 : std::atan2(b.m[0][1], b.m[1][1]);
   return {Wrap360(x * kRadToDeg), Wrap360(y * kRadToDeg), Wrap360(z * kRadToDeg)};
+}
+
+float ToEulerYaw(const Quat& q) {
+  return Wrap360(YawOf(BasisOf(q)) * kRadToDeg);
 }
 
 Quat LookRotation(const Vec3& forward, const Vec3& up) {

@@ -49,6 +49,9 @@ inline Quat IdentityRotation() {
 Quat FromEuler(const Vec3& degrees);
 // The inverse of FromEuler; each angle in [0, 360).
 Vec3 ToEuler(const Quat& rotation);
+// ToEuler(rotation).y to the bit, without the other two angles (for code that turns things about the
+// vertical every frame).
+float ToEulerYaw(const Quat& rotation);
 // Rotation of `degrees` about `axis` (need not be normalised; a zero axis gives the identity).
 Quat AngleAxis(float degrees, const Vec3& axis);
 // A rotation whose forward is `forward` and whose up is as close to `up` as possible.

@@ -530,7 +530,7 @@ void NavMeshSystem::Impl::WriteTransform(NavAgent& agent, const dtCrowdAgent& ag
     const float planarSpeed = std::sqrt(ag.vel[0] * ag.vel[0] + ag.vel[2] * ag.vel[2]);
     if (dt > 0 && planarSpeed > 0.01f && agent.angularSpeed > 0) {
       const float heading = std::atan2(ag.vel[0], ag.vel[2]) * kRadToDeg;
-      const float yaw = transform.eulerAngles().y;
+      const float yaw = ToEulerYaw(transform.rotation());
       const float turned =
           yaw + std::clamp(DeltaAngle(yaw, heading), -agent.angularSpeed * dt, agent.angularSpeed * dt);
       transform.SetRotation(AngleAxis(turned, Vectors::up));

@@ -32,5 +32,27 @@ TEST(Math, EulerAnglesRoundTripNearTheVertical) {
   }
 }
 
+// Agents turn by the yaw read back every frame: a yaw that differed from ToEuler's in the last bit would
+// move every seeded run.
+TEST(Math, TheYawAloneIsToEulersYawToTheBit) {
+  struct Case {
+    const char* what;
+    Quat rotation;
+  };
+  const Case cases[] = {
+      {"identity", IdentityRotation()},
+      {"yaw only", AngleAxis(137.25f, Vectors::up)},
+      {"negative yaw", AngleAxis(-10.5f, Vectors::up)},
+      {"pitch, yaw and roll", FromEuler({20, 250, -35})},
+      {"straight up (gimbal lock)", FromEuler({90, 40, 25})},
+      {"straight down (gimbal lock)", FromEuler({-90, 300, 0})},
+      {"not normalised", Quat(2.0f, 0.3f, 1.1f, -0.4f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ToEulerYaw(c.rotation), ToEuler(c.rotation).y);
+  }
+}
+
 }  // namespace
 }  // namespace wf
