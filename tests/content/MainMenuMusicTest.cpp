@@ -26,9 +26,20 @@ namespace {
 
 constexpr float kDt = 0.05f;
 
-// One launch of the menu over `store`.
+// An output that plays aloud, as far as the audio system can tell: it keeps what it is handed.
+class KeepingOutput final : public AudioOutput {
+ public:
+  std::string name() const override { return "keeping"; }
+  void Mix(const AudioListenerState&, const std::vector<AudioVoice>& voices, float) override {
+    last = voices;
+  }
+  std::vector<AudioVoice> last;
+};
+
+// One launch of the menu over `store`; `output`, when given, is installed before the load.
 struct Menu {
-  explicit Menu(std::shared_ptr<PreferenceStore> store) {
+  explicit Menu(std::shared_ptr<PreferenceStore> store, std::unique_ptr<AudioOutput> output = nullptr) {
+    if (output) world.GetSystem<AudioSystem>().SetOutput(std::move(output));
     world.GetSystem<Preferences>().Install(std::move(store));
     world.assets().SetRoot(WF_SOURCE_DIR "/assets");
     Diagnostics diagnostics;
@@ -71,6 +82,40 @@ TEST(MainMenuMusic, PlaysAtItsVolumeIsSilencedByTheSoundButtonAndStaysSoAtTheNex
   EXPECT_EQ(again.MusicGain(), 0.0f) << "muted from the first frame of the next launch";
   again.Click("Menu/Home/Sound Off");
   EXPECT_EQ(again.MusicGain(), again.music->volume);
+}
+
+// Headless, nothing reads the music's samples: the tracks play (their place in the loop moves on)
+// without being made. With an output that plays aloud both are made at load, before any plays.
+TEST(MainMenuMusic, PlaysHeadlessWithoutItsTracksBeingMadeAndAnAudibleOutputGetsThemMadeAtLoad) {
+  Menu headless(PreferenceStore::InMemory());
+  ASSERT_NE(headless.music, nullptr);
+  ASSERT_EQ(headless.music->bgmList.size(), 2u);
+  std::vector<AudioVoice> voices;
+  headless.music->GetComponent<AudioSource>()->CollectVoices(voices);
+  ASSERT_EQ(voices.size(), 1u);
+  const float startedAt = voices[0].offset;
+  headless.world.Run(1.0f, kDt);
+  voices.clear();
+  headless.music->GetComponent<AudioSource>()->CollectVoices(voices);
+  ASSERT_EQ(voices.size(), 1u);
+  EXPECT_NEAR(voices[0].offset - startedAt, 1.0f, 0.06f) << "the track plays on";
+  for (const auto& track : headless.music->bgmList) {
+    EXPECT_FALSE(track->rendered()) << track->name();
+    EXPECT_GT(track->length(), 1.0f) << track->name() << ": its length is known all the same";
+  }
+
+  auto output = std::make_unique<KeepingOutput>();
+  KeepingOutput& kept = *output;
+  Menu aloud(PreferenceStore::InMemory(), std::move(output));
+  ASSERT_NE(aloud.music, nullptr);
+  for (const auto& track : aloud.music->bgmList)
+    EXPECT_TRUE(track->rendered()) << track->name() << " is made at load, not when first switched to";
+  ASSERT_FALSE(kept.last.empty()) << "the output was handed the frame's voices";
+  bool music = false;
+  for (const AudioVoice& voice : kept.last)
+    music = music || (voice.loop && voice.clip->sampleCount() > 0 &&
+                      static_cast<int>(voice.clip->samples().size()) == voice.clip->sampleCount());
+  EXPECT_TRUE(music) << "the output plays the music with its samples";
 }
 
 }  // namespace

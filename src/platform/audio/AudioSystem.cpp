@@ -12,13 +12,20 @@
 namespace wf {
 
 AudioSystem::AudioSystem(World& world) : world_(world), output_(std::make_unique<NullAudioOutput>()) {
-  Synth::Install(world.assets());
+  Synth::Install(world.assets(), DefersMusic());
 }
 
 AudioSystem::~AudioSystem() = default;
 
 void AudioSystem::SetOutput(std::unique_ptr<AudioOutput> output) {
   output_ = output ? std::move(output) : std::make_unique<NullAudioOutput>();
+  // An output that plays aloud gets its music made at load, where today's load already waits, not
+  // in the middle of play when a track is first switched to.
+  Synth::Install(world_.assets(), DefersMusic());
+}
+
+bool AudioSystem::DefersMusic() const {
+  return dynamic_cast<const NullAudioOutput*>(output_.get()) != nullptr;
 }
 
 void AudioSystem::Register(AudioSource& source) {
@@ -56,7 +63,7 @@ std::shared_ptr<AudioClip> AudioSystem::Clip(std::string_view name) {
   // the same object.
   const std::string path = "synth:" + std::string(name);
   if (auto found = world_.assets().FindLoaded(path)) return std::dynamic_pointer_cast<AudioClip>(found);
-  std::shared_ptr<AudioClip> clip = Synth::Make(name);
+  std::shared_ptr<AudioClip> clip = Synth::Make(name, DefersMusic());
   if (clip) world_.assets().Add(path, clip);
   return clip;
 }

@@ -56,6 +56,9 @@ class AudioSystem final : public WorldSystem {
   void EndFrame(float dt) override;
 
  private:
+  // True while the output plays nothing aloud: no one reads the music's samples then.
+  bool DefersMusic() const;
+
   World& world_;
   std::unique_ptr<AudioOutput> output_;
   std::vector<Ref<AudioSource>> sources_;

@@ -308,8 +308,11 @@ float NoteHz(int midi) {
 // Four chords of one second (A minor, F, C, G) under a plucked melody. Everything is periodic in the
 // loop's length: the pad's frequencies are rounded to whole cycles per loop and its chord windows wrap,
 // and each plucked note dies out inside its own slot, so the last sample leads into the first.
+constexpr float kMusicLoopLength = 4.0f;  // s
+constexpr float kMusicHuntLength = 6.0f;  // s
+
 std::vector<float> MusicLoop(uint32_t) {
-  constexpr float loopLength = 4.0f;  // s
+  constexpr float loopLength = kMusicLoopLength;
   constexpr int chordCount = 4;
   const int chords[chordCount][3] = {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}};
   const int bass[chordCount] = {45, 41, 48, 43};
@@ -383,7 +386,7 @@ float TableSine(float phase) {
 // a low drum and a soft tick on the off-beats under a sparse minor melody. Seamless as MusicLoop is:
 // whole cycles per loop for the held tones, and every struck note dies out inside its own slot.
 std::vector<float> MusicHunt(uint32_t seed) {
-  constexpr float loopLength = 6.0f;  // s
+  constexpr float loopLength = kMusicHuntLength;
   constexpr int beats = 8;
   constexpr float beat = loopLength / beats;
   const int chords[2][3] = {{50, 53, 57}, {46, 50, 53}};
@@ -450,6 +453,7 @@ std::vector<float> MusicHunt(uint32_t seed) {
 struct Recipe {
   const char* name;
   std::vector<float> (*make)(uint32_t seed);
+  float trackLength = 0;  // s, for a music track, which may be made when first heard; 0: any other clip
 };
 
 std::vector<float> Pistol(uint32_t seed) {
@@ -477,8 +481,8 @@ const Recipe kRecipes[] = {
     {"footstep", Footstep},
     {"ui_click", UiClick},
     {"coin", Coin},
-    {"music_loop", MusicLoop},
-    {"music_hunt", MusicHunt},
+    {"music_loop", MusicLoop, kMusicLoopLength},
+    {"music_hunt", MusicHunt, kMusicHuntLength},
 };
 
 }  // namespace
@@ -493,24 +497,35 @@ const std::vector<std::string>& Names() {
   return names;
 }
 
-std::shared_ptr<AudioClip> Make(std::string_view name) {
+std::shared_ptr<AudioClip> Make(std::string_view name, bool deferLongTracks) {
   for (const Recipe& r : kRecipes)
     if (name == r.name) {
-      auto clip = std::make_shared<AudioClip>(std::string(name), r.make(SeedOf(name)), sampleRate);
+      std::shared_ptr<AudioClip> clip;
+      if (deferLongTracks && r.trackLength > 0) {
+        // The same count as the track's own loop makes.
+        const int count = static_cast<int>(r.trackLength * sampleRate);
+        clip = std::make_shared<AudioClip>(std::string(name), count, sampleRate,
+                                           [make = r.make, seed = SeedOf(name)] { return make(seed); });
+      } else {
+        clip = std::make_shared<AudioClip>(std::string(name), r.make(SeedOf(name)), sampleRate);
+      }
       clip->SetPath("synth:" + std::string(name));
       return clip;
     }
   return nullptr;
 }
 
-void Install(AssetDatabase& assets) {
-  assets.AddMaker("synth:", [](std::string_view name) -> std::shared_ptr<Asset> { return Make(name); });
+void Install(AssetDatabase& assets, bool deferLongTracks) {
+  assets.AddMaker("synth:", [deferLongTracks](std::string_view name) -> std::shared_ptr<Asset> {
+    return Make(name, deferLongTracks);
+  });
 }
 
 }  // namespace wf::Synth
 
 // Every world's asset database knows the synthesised clips, so scene files can name "synth:roar"
-// before anything has created the audio system.
+// before anything has created the audio system. Until an output that plays aloud is installed, nothing
+// is heard: the music waits until it is.
 WF_REGISTER_ASSET_MAKER("synth:", [](std::string_view name) -> std::shared_ptr<wf::Asset> {
-  return wf::Synth::Make(name);
+  return wf::Synth::Make(name, true);
 })

@@ -116,6 +116,25 @@ TEST(Synth, EveryClipSoundsDifferentFromEveryOther) {
 TEST(Synth, SameNameSameSamplesAndUnknownNamesMakeNothing) {
   EXPECT_EQ(Synth::Make("roar")->samples(), Synth::Make("roar")->samples());
   EXPECT_EQ(Synth::Make("no_such_sound"), nullptr);
+  EXPECT_EQ(Synth::Make("no_such_sound", true), nullptr);
+}
+
+// A deferred track has its length before it is made, and when read it holds what an eager one does;
+// the short clips are made at once either way.
+TEST(Synth, ADeferredMusicTrackKnowsItsLengthAndIsMadeTheSameWhenFirstRead) {
+  for (const char* track : {"music_loop", "music_hunt"}) {
+    SCOPED_TRACE(track);
+    auto deferred = Synth::Make(track, true);
+    auto eager = Synth::Make(track);
+    ASSERT_NE(deferred, nullptr);
+    EXPECT_FALSE(deferred->rendered());
+    EXPECT_TRUE(eager->rendered());
+    EXPECT_EQ(deferred->sampleCount(), eager->sampleCount());
+    EXPECT_EQ(deferred->length(), eager->length());
+    EXPECT_EQ(deferred->samples(), eager->samples());
+    EXPECT_TRUE(deferred->rendered());
+  }
+  EXPECT_TRUE(Synth::Make("roar", true)->rendered());
 }
 
 // Played on a loop, the last sample must lead into the first no harder than the tune moves anywhere.
