@@ -11,6 +11,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
+#include "platform/kit/NpcGunHold.h"
 #include "platform/render/MeshRenderer.h"
 
 namespace wf {
@@ -350,6 +351,9 @@ void CreaturePoser::PoseCreature(Creature& c, Animator& animator, const Mat4& ba
   const float breath = pose.breathe * std::sin(kTwoPi * c.idleTime / 2.5f);
   const float h = c.height;
   const Vec3 side = Vectors::right, up = Vectors::up, forward = Vectors::forward;
+  // A soldier's arms hold its gun where the game put them; swinging them would pull the hands off it.
+  const NpcGunHold* hold = animator.object().GetComponent<NpcGunHold>();
+  const bool armsHeld = hold && hold->isActiveAndEnabled();
 
   world_.resize(walk_.size());
   for (size_t i = 0; i < walk_.size(); ++i) {
@@ -394,6 +398,7 @@ void CreaturePoser::PoseCreature(Creature& c, Animator& animator, const Mat4& ba
         break;
       }
       case Role::Arm: {
+        if (armsHeld) break;
         // Arms swing against the leg of their side.
         const float angle = 0.6f * pose.gaitSwing * std::sin(phase + LimbPhase(part.left, false) + kPi) +
                             pose.arms + 3 * breath;
@@ -401,6 +406,7 @@ void CreaturePoser::PoseCreature(Creature& c, Animator& animator, const Mat4& ba
         break;
       }
       case Role::LowerArm:
+        if (armsHeld) break;
         delta = TurnAbout(part.pivot, part.rootToLocal * side, pose.lowerArms);
         break;
       case Role::None:

@@ -1,7 +1,8 @@
 // CreaturePoser: the procedural poses the renderer draws animated creatures with. Each frame it reads
 // every live Animator's current state (walk, run, attack, leap, death...) and works out a posed world
 // matrix for the parts below it; the renderer draws each MeshRenderer's object with ObjectToWorld.
-// Purely visual: transforms, colliders and bones keep their rest pose.
+// Purely visual: transforms, colliders and bones keep their rest pose. The arms of an NPC that holds
+// its gun (NpcGunHold) are the exception: they are drawn as the game bent them onto the gun.
 //
 // Parts are told apart by the words of their names (leg, arm, head, tail, torso/body/hips) and their
 // side and end by "left"/"right", "front"/"hind" or, failing those, by where they sit under the root.

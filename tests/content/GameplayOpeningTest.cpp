@@ -1,7 +1,8 @@
 // The first minutes of the bundled Gameplay level as a newcomer plays them, run for real frames from
 // the scene as the menu starts it: a player who stands still where the level puts them sees the first
-// attacker on screen before anything bites, the allies keep out of the way of its bursts, and firing
-// those bursts from where it stands it still has cartridges when the third wave comes.
+// attacker on screen before anything bites, the allies keep out of the way of its bursts and fight with
+// their rifles in both hands, pointed at what they shoot, and firing those bursts from where it stands
+// it still has cartridges when the third wave comes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "combat/NPCAttack.h"
 #include "combat/PlayerWeapons.h"
 #include "creatures/AIHealthManager.h"
 #include "level/AnimalSpawnManager.h"
 #include "level/LevelManager.h"
+#include "platform/anim/HumanBone.h"
 #include "platform/core/Diagnostics.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
@@ -24,11 +27,13 @@
 #include "platform/kit/NpcDamage.h"
 #include "platform/kit/PlayerAvatar.h"
 #include "platform/kit/PlayerInput.h"
+#include "platform/kit/Ragdoll.h"
 #include "platform/kit/WeaponItem.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/sim/RunSetup.h"
 #include "support/BundledRun.h"
 
@@ -211,6 +216,93 @@ TEST(GameplayOpening, AlliesStayOutOfTheLineOfFireOfAPlayerShootingTheFirstWave)
     }
     EXPECT_TRUE(player.firing) << "the player never had an attacker in its sights";
     EXPECT_EQ(hits.fromPlayer, 0) << "the player's shots hit an ally";
+  }
+}
+
+// An ally's gun as the player sees it: the model in its hand (what it drops at death), the muzzle at the
+// model's front (where its flash and tracers start) and its two hands.
+struct AllyGun {
+  explicit AllyGun(NpcBrain& ally)
+      : brain(ally),
+        damage(*ally.GetComponent<NpcDamage>()),
+        gunner(*ally.GetComponent<NPCAttack>()),
+        gun(damage.heldGun.Get()),
+        rightHand(Ragdoll::FindBone(ally.object(), HumanBone::RightHand)),
+        leftHand(Ragdoll::FindBone(ally.object(), HumanBone::LeftHand)) {
+    if (gun && gun->childCount() > 0) muzzle = gun->children()[0];
+    if (const MeshRenderer* mesh = gun ? gun->object().GetComponent<MeshRenderer>() : nullptr)
+      length = mesh->size.z * gun->lossyScale().z;
+  }
+  bool complete() const { return gun && muzzle && rightHand && leftHand && length > 0; }
+  bool fighting() const { return !damage.dead() && brain.isActiveAndEnabled(); }
+  // How far `hand` is from the gun's barrel line, within the gun's length.
+  float OffTheGun(const Transform& hand) const {
+    const Vec3 along = gun->Forward();
+    const float at = std::clamp(glm::dot(hand.position() - gun->position(), along), -length / 2, length / 2);
+    return glm::distance(hand.position(), gun->position() + along * at);
+  }
+  // Where the ally's shots go, without their spread.
+  Vec3 AimPoint() const {
+    return brain.lastSeenTargetPoint + (brain.targetIsPlayer ? Vectors::up * brain.targetEyeLevel : Vec3(0));
+  }
+
+  NpcBrain& brain;
+  NpcDamage& damage;
+  const NPCAttack& gunner;
+  Transform* gun;
+  Transform* muzzle = nullptr;
+  Transform* rightHand;
+  Transform* leftHand;
+  float length = 0;
+  int lastShots = 0;
+};
+
+TEST(GameplayOpening, AlliesHoldTheirRiflesInBothHandsAndPointThemAtWhatTheyShoot) {
+  constexpr float kOnTheGun = 0.06f;    // units from a hand to the barrel line
+  constexpr float kMuzzleReach = 0.6f;  // units from the right hand to the muzzle, under the gun's length
+  constexpr float kOnTarget = 5;        // degrees between the barrel and the line to the target
+  for (uint64_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Level level(1, seed);
+    ASSERT_TRUE(level.world);
+    World& world = *level.world;
+    BurstFiringPlayer player(world);
+    std::vector<AllyGun> allies;
+    for (NpcBrain* brain : world.FindObjectsOfType<NpcBrain>()) {
+      allies.emplace_back(*brain);
+      ASSERT_TRUE(allies.back().complete()) << brain->object().Path();
+    }
+    ASSERT_FALSE(allies.empty());
+    float rightOff = 0, leftOff = 0, muzzleFar = 0, worstAim = 0;
+    int shots = 0;
+    std::string worstShot;
+    for (float t = 0; t < 45; t += kDt) {
+      player.BeforeStep(kDt);
+      world.Step(kDt);
+      for (AllyGun& ally : allies) {
+        if (!ally.fighting()) continue;
+        rightOff = std::max(rightOff, ally.OffTheGun(*ally.rightHand));
+        leftOff = std::max(leftOff, ally.OffTheGun(*ally.leftHand));
+        muzzleFar = std::max(muzzleFar, glm::distance(ally.muzzle->position(), ally.rightHand->position()));
+        const int fired = ally.gunner.burstShotsFired();
+        if (fired != ally.lastShots && fired > 0) {
+          ++shots;
+          const Vec3 toTarget = ally.AimPoint() - ally.muzzle->position();
+          const float off = AngleBetween(ally.gun->Forward(), toTarget);
+          if (off > worstAim) {
+            worstAim = off;
+            worstShot = ally.brain.object().Path() + " at " + std::to_string(t) + " s, target " +
+                        std::to_string(glm::length(toTarget)) + " units away";
+          }
+        }
+        ally.lastShots = fired;
+      }
+    }
+    ASSERT_GE(shots, 10) << "the allies hardly fought";
+    EXPECT_LT(rightOff, kOnTheGun) << "the right hand left the gun";
+    EXPECT_LT(leftOff, kOnTheGun) << "the left hand left the gun";
+    EXPECT_LT(muzzleFar, kMuzzleReach) << "the muzzle strayed from the hand";
+    EXPECT_LT(worstAim, kOnTarget) << "of " << shots << " shots, the worst: " << worstShot;
   }
 }
 

@@ -379,6 +379,16 @@ void NpcBrain::FaceTarget(float dt) {
   transform().SetRotation(AngleAxis(turned, Vectors::up));
 }
 
+bool NpcBrain::FacingTarget() const {
+  if (!currentTarget) return false;
+  Vec3 to = currentTarget->position() - transform().position();
+  to.y = 0;
+  if (glm::length(to) < 1e-3f) return true;
+  Vec3 facing = transform().Forward();
+  facing.y = 0;
+  return AngleBetween(facing, to) <= fireArc;
+}
+
 void NpcBrain::SetRunning(bool running) {
   if (running == running_) return;
   running_ = running;
@@ -396,9 +406,16 @@ Routine NpcBrain::ShootRoutine() {
   }
   Wait aim{shotDelay};
   co_await aim;
-  // Held when the player stepped into the line meanwhile.
+  // A target that came from behind needs the turn finished first, or the shots would leave the gun
+  // sideways.
+  for (float waited = 0; waited < turnWait && currentTarget && !FacingTarget(); waited += Time::deltaTime()) {
+    NextFrame turning;
+    co_await turning;
+  }
+  // Held when the player stepped into the line meanwhile, or the target is still off to the side.
   Vec3 away;
-  if (NpcGunner* gunner = GetComponent<NpcGunner>(); gunner && currentTarget && !PlayerInOwnLineOfFire(away))
+  if (NpcGunner* gunner = GetComponent<NpcGunner>();
+      gunner && currentTarget && FacingTarget() && !PlayerInOwnLineOfFire(away))
     gunner->Fire();
   Wait pause{attackPause};
   co_await pause;
@@ -425,6 +442,8 @@ void NpcBrain::Describe(Describer<NpcBrain>& d) {
   d.Field("walkSpeed", &NpcBrain::walkSpeed);
   d.Field("followDistance", &NpcBrain::followDistance);
   d.Field("turnSpeed", &NpcBrain::turnSpeed);
+  d.Field("fireArc", &NpcBrain::fireArc);
+  d.Field("turnWait", &NpcBrain::turnWait);
   d.Field("retargetInterval", &NpcBrain::retargetInterval);
   d.Field("creatureSearchRadius", &NpcBrain::creatureSearchRadius);
   d.Field("creatureMask", &NpcBrain::creatureMask);
@@ -455,6 +474,9 @@ void NpcBrain::Describe(Describer<NpcBrain>& d) {
     positive("runSpeed", b.runSpeed);
     positive("walkSpeed", b.walkSpeed);
     positive("turnSpeed", b.turnSpeed);
+    if (!(b.fireArc >= 0 && b.fireArc <= 180))
+      ctx.Error("fireArc must be 0..180, got " + std::to_string(b.fireArc));
+    nonNegative("turnWait", b.turnWait);
     nonNegative("aimLineClearance", b.aimLineClearance);
     positive("retargetInterval", b.retargetInterval);
     nonNegative("eyeLevel", b.eyeLevel);

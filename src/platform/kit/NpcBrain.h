@@ -13,9 +13,11 @@
 // Each frame with a target it casts a sight ray on `sightMask` from its eyes (eyeLevel above its
 // origin) to the target's eyes (targetEyeLevel above the target's origin); its own colliders are
 // skipped. While it sees the target within `attackRange` it attacks: the shooting routine ("Shoot")
-// stops the agent, sets the attack animation (trigger attackTrigger, bool attackBool), waits
-// `shotDelay`, calls NpcGunner::Fire() on the gunner of its object (none: it only aims), waits
-// `attackPause` and ends, and the next frame decides anew. Otherwise it runs to lastSeenTargetPoint.
+// stops the agent, sets the attack animation (trigger attackTrigger, bool attackBool), turns to the
+// target, waits `shotDelay` and then for as long as it still faces more than `fireArc` away from the
+// target (at most `turnWait`), calls NpcGunner::Fire() on the gunner of its object (none: it only
+// aims; not at all when it could not turn onto the target), waits `attackPause` and ends, and the next
+// frame decides anew. Otherwise it runs to lastSeenTargetPoint.
 //
 // For the player, currentTarget is the motor's lean pivot (the player's head, which the gunner's burst
 // test compares with) or the player's root without one, targetEyeLevel the motor's current eye height,
@@ -51,15 +53,18 @@ class NpcBrain : public Component {
   Ref<PlayerMotor> playerMotor;   // the player's motor; found on playerObject at start when unset
   LayerMask sightMask = LayerMask::GetMask({0, 11, 13, 20, 23});  // what blocks and ends the sight
   float eyeLevel = 1.6f;                                          // units above the NPC's origin, >= 0
-  float playerEyeLevel = 1.5f;      // units above the player's origin (targetEyeLevel for the player)
-  float sightRange = 80;            // units, > 0: farther targets are not seen
-  float attackRange = 25;           // units, > 0: attacks a seen target this close, else chases
-  float shotDelay = 0.35f;          // seconds from the attack animation to the gunner's Fire(), >= 0
-  float attackPause = 1.0f;         // seconds after Fire() before deciding anew, >= 0
-  float runSpeed = 4.5f;            // units/s, > 0: chasing
-  float walkSpeed = 3.5f;           // units/s, > 0: following the player
-  float followDistance = 3;         // units, >= 0: how close a following NPC keeps to the player
-  float turnSpeed = 360;            // degrees/s, > 0: turning to face the target while attacking
+  float playerEyeLevel = 1.5f;  // units above the player's origin (targetEyeLevel for the player)
+  float sightRange = 80;        // units, > 0: farther targets are not seen
+  float attackRange = 25;       // units, > 0: attacks a seen target this close, else chases
+  float shotDelay = 0.35f;      // seconds from the attack animation to the gunner's Fire(), >= 0
+  float attackPause = 1.0f;     // seconds after Fire() before deciding anew, >= 0
+  float runSpeed = 4.5f;        // units/s, > 0: chasing
+  float walkSpeed = 3.5f;       // units/s, > 0: following the player
+  float followDistance = 3;     // units, >= 0: how close a following NPC keeps to the player
+  float turnSpeed = 360;        // degrees/s, > 0: turning to face the target while attacking
+  // It fires only at a target this close to straight ahead, so its gun, held in front, points at it.
+  float fireArc = 20;               // degrees either side of its facing, 0..180
+  float turnWait = 0.5f;            // seconds, >= 0: how long past shotDelay it may turn before firing
   float retargetInterval = 1.0f;    // seconds between target searches while it has none, > 0
   float creatureSearchRadius = 30;  // units, >= 0
   LayerMask creatureMask = LayerMask::GetMask({13, 23});  // the creature layers
@@ -114,6 +119,8 @@ class NpcBrain : public Component {
   void Idle();
   void MoveTo(NavAgent& agent, const Vec3& goal, float speed);
   void FaceTarget(float dt);
+  // Whether the target lies within fireArc of its facing.
+  bool FacingTarget() const;
   void SetRunning(bool running);
   Transform* FindNearestEnemy() const;
   bool SameBody(const Transform& hit) const;

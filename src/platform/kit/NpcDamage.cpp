@@ -10,6 +10,7 @@
 #include "platform/core/World.h"
 #include "platform/kit/NpcBrain.h"
 #include "platform/kit/NpcDeathHook.h"
+#include "platform/kit/NpcGunHold.h"
 #include "platform/kit/NpcGunner.h"
 #include "platform/kit/Ragdoll.h"
 #include "platform/nav/NavAgent.h"
@@ -66,6 +67,9 @@ void NpcDamage::DieFrom(const Vec3& direction, const Vec3& attackerPosition, boo
     brain->SetEnabled(false);
   for (NpcGunner* gunner : object().GetComponents<NpcGunner>())
     gunner->SetEnabled(false);
+  // Nor its arms, which held the gun (dropped below).
+  for (NpcGunHold* hold : object().GetComponents<NpcGunHold>())
+    hold->SetEnabled(false);
 
   Ragdoll* body = ragdoll();
   if (!body) body = &object().AddComponent<Ragdoll>();

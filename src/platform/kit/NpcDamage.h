@@ -5,7 +5,7 @@
 // dies, once:
 //   1. the registered death hooks run (NpcDeathHook.h: the game's gorilla scheduler), before anything
 //      of the NPC changes, so they still see it standing;
-//   2. the NPC's NavAgent, Animator, NpcBrain and gunner (NpcGunner) are switched off;
+//   2. the NPC's NavAgent, Animator, NpcBrain, gunner (NpcGunner) and NpcGunHold are switched off;
 //   3. the Ragdoll goes limp (dynamic bone bodies held by fixed joints) and the hit body is pushed by
 //      `bodyForce` along `direction` (an explosion pushes every bone away from the attacker position);
 //   4. `droppedGunTemplate` is created at `heldGun` and `heldGun` is hidden;
