@@ -27,21 +27,18 @@
 #include "platform/core/Math.h"
 #include "support/SceneUi.h"
 #include "support/Screenshot.h"
+#include "support/WindowPlay.h"
 #include "support/WindowScriptOutput.h"
 #include "support/Windows.h"
-#include "support/XSession.h"
 
 namespace wf {
 namespace {
 
 namespace fs = std::filesystem;
 using test::ScriptOutput;
+using test::WindowPlay;
 
-const std::string kBinary = WF_BINARY_DIR "/src/main/wildfront";
 const std::string kScene = WF_SOURCE_DIR "/assets/scenes/Gameplay.json";
-// Mesa's software driver leaves a few allocations in code it unloads at exit, which a sanitizer build
-// would report as the program's leaks: leak checking is off for these runs.
-const std::string kEnv = "env -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 ";
 
 Vec3 ToVec3(const Json& j) {
   return {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>()};
@@ -104,96 +101,6 @@ int TopOfNonSky(const test::Screenshot& shot, Box box) {
       if (!IsSky(shot.At(x, y))) return y;
   return box.y1;
 }
-
-const fs::path& Made(const fs::path& dir) {
-  fs::create_directories(dir);
-  return dir;
-}
-
-// The real program on a virtual display of its own, playing `scenario`, and what a player does there.
-class WindowPlay {
- public:
-  WindowPlay(const std::string& name, const Json& scenario)
-      : name_(name),
-        dir_(fs::temp_directory_path() / ("wf_feedback_" + name + "_" + std::to_string(getpid()))),
-        display_(Made(dir_), 1280, 720) {
-    std::ofstream(dir_ / "script.json") << scenario.dump();
-  }
-  ~WindowPlay() {
-    game_.reset();
-    if (const char* keep = std::getenv("WF_KEEP_SHOTS"))
-      fs::copy_file(dir_ / "out.txt", fs::path(keep) / (name_ + ".txt"),
-                    fs::copy_options::overwrite_existing);
-    fs::remove_all(dir_);
-  }
-
-  // Starts the program and waits for its window and its first second of game time; false (with the
-  // reason in `why`) when no window appeared.
-  bool Start(std::string& why) {
-    if (!display_.ok()) {
-      why = "xvfb-run did not start";
-      return false;
-    }
-    // exec: the program itself is the process waited for.
-    game_.emplace("exec " + display_.env() + kEnv + kBinary + " --script " + (dir_ / "script.json").string() +
-                  " > " + (dir_ / "out.txt").string() + " 2>&1");
-    int code = -1;
-    const std::string window =
-        test::RunShell("timeout 120 " + display_.env() + "xdotool search --sync --name '^Wildfront$'", &code);
-    if (code != 0) {
-      why = "no window appeared under Xvfb:\n" + window + Log();
-      return false;
-    }
-    id_ = window.substr(0, window.find('\n'));
-    if (!Until([&] { return Output().LastTime() >= 1; }, 240)) {
-      why = "the script's reads did not start:\n" + Log();
-      return false;
-    }
-    // No window manager runs under Xvfb: give the window the keyboard and put the pointer inside it
-    // (SDL's relative mouse mode then turns XTest motion into look deltas).
-    X("windowfocus --sync " + id_);
-    X("mousemove --window " + id_ + " 480 270");
-    return true;
-  }
-
-  void X(const std::string& args) { test::RunShell(display_.env() + "xdotool " + args); }
-  std::string Log() const { return test::ReadFileText(dir_ / "out.txt"); }
-  ScriptOutput Output() const { return ScriptOutput::Parse(Log()); }
-
-  // Waits for `seconds` more of game time (the machine sets how fast it passes).
-  bool WaitGame(double seconds) {
-    const double from = Output().LastTime();
-    return Until([&] { return Output().LastTime() >= from + seconds; }, 240);
-  }
-  bool WaitRead(const std::string& path, const Json& value, double realSeconds = 120) {
-    return Until([&] { return Output().Last(path) == value; }, realSeconds);
-  }
-
-  // The window's picture now, as X has it; kept beside the log under `name`.png.
-  test::Screenshot Shot(const std::string& name) {
-    const std::string png = (dir_ / (name + ".png")).string();
-    test::RunShell(display_.env() + "import -window " + id_ + " png:" + png);
-    test::Screenshot shot;
-    shot.Load(png);
-    if (const char* keep = std::getenv("WF_KEEP_SHOTS"))
-      fs::copy_file(png, fs::path(keep) / (name_ + "_" + name + ".png"),
-                    fs::copy_options::overwrite_existing);
-    return shot;
-  }
-
- private:
-  // Waits for `test`, giving up early once the program has ended (a refused step, a crash).
-  bool Until(const std::function<bool()>& test, double realSeconds) {
-    test::WaitUntil([&] { return test() || !game_ || !game_->Running(); }, realSeconds);
-    return test();
-  }
-
-  std::string name_;
-  fs::path dir_;
-  test::VirtualDisplay display_;
-  std::optional<test::BackgroundCommand> game_;
-  std::string id_;
-};
 
 // The steps that keep the level's allies out of the way, then reads of `paths` ten times a second.
 // `later` adds reads from a time on, of objects the script spawns then.
