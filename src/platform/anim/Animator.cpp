@@ -127,15 +127,16 @@ void Animator::Enter(LayerState& layer, int state, double time) {
 int Animator::Parameter(std::string_view name, AnimatorParameterType type, const char* operation) {
   if (!Ready()) return -1;
   int index = controller->FindParameter(name);
-  std::string call = std::string(operation) + "(\"" + std::string(name) + "\")";
+  // Built only for a log line: animals set several parameters every frame.
+  auto call = [&] { return std::string(operation) + "(\"" + std::string(name) + "\")"; };
   if (index < 0) {
-    LogOnce("Animator on '" + object().Path() + "': " + call + ": controller " + controller->path() +
+    LogOnce("Animator on '" + object().Path() + "': " + call() + ": controller " + controller->path() +
             " has no parameter of that name");
     return -1;
   }
   AnimatorParameterType actual = controller->parameters[index].type;
   if (actual != type) {
-    LogOnce("Animator on '" + object().Path() + "': " + call + ": the parameter is of type " +
+    LogOnce("Animator on '" + object().Path() + "': " + call() + ": the parameter is of type " +
             ToString(actual) + ", not " + ToString(type));
     return -1;
   }
