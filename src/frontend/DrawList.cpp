@@ -85,8 +85,9 @@ DrawView MakeDrawView(const View& view, const Mat4& viewProjection, int height,
 
 namespace {
 
-// Projected round radius in pixels below which the medium mesh is used, the low one, the tiny one.
-constexpr float kMediumDetailPixels = 30, kLowDetailPixels = 10, kTinyDetailPixels = 8;
+// Projected round radius in pixels below which each cheaper level is used (see MeshIndex).
+constexpr float kFineDetailPixels = 52, kMediumDetailPixels = 30, kCoarseDetailPixels = 13,
+                kLowDetailPixels = 10, kTinyDetailPixels = 8;
 
 // The mesh for a round shape by how big its curve looks: the facets' error is a share of the radius
 // of the round part (a sphere's largest half-axis, a cylinder's or cone's cross-section), not of the
@@ -97,9 +98,11 @@ int DetailedMesh(int shape, const Mat4& model, float distance, float pixelsPerUn
   float round = std::max(x, z);
   if (shape == kSphere) round = std::max(round, glm::length(Vec3(model[1])));
   const float pixels = 0.5f * round * pixelsPerUnitAtOne / std::max(distance, 1e-3f);
-  if (pixels < kTinyDetailPixels) return shape + 3;
-  if (pixels < kLowDetailPixels) return shape + 2;
-  if (pixels < kMediumDetailPixels) return shape + 1;
+  if (pixels < kTinyDetailPixels) return shape + 5;
+  if (pixels < kLowDetailPixels) return shape + 4;
+  if (pixels < kCoarseDetailPixels) return shape + 3;
+  if (pixels < kMediumDetailPixels) return shape + 2;
+  if (pixels < kFineDetailPixels) return shape + 1;
   return shape;
 }
 

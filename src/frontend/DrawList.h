@@ -57,26 +57,34 @@ struct MeshDraw {
   int lights;      // local lights that reach it: 0 or all of them
 };
 
-// Each shape has a full mesh and cheaper ones for when it covers few pixels: on a sphere 60 px across
-// the 12-slice outline strays from the circle by about a pixel, on one 20 px across the 6-slice one
-// by about as much. Below 8 pixels a shape is drawn as its outline turned to the eye, one to six
-// triangles shaded as the shape would be (a hexagon strays from a circle that size by about a pixel):
-// small things are most of a landscape's triangles, and on a software GL each costs about the same
-// however few pixels it covers. The outlines are written out on the CPU, all in one draw: a software
-// GL spends more on each instance of an instanced draw than on an outline's few vertices. Sphere
-// stacks stay even, so a ring lies on the equator and the outline keeps its full width.
+// Each shape has a full mesh and cheaper ones for when it covers few pixels, each used while its
+// facets stray from the true curve by about a pixel at most: n slices stray by r (1 - cos(pi / n)), so
+// 16 slices hold to a pixel up to a radius of 52 px, 12 up to 30 px, 8 up to 13 px, and the 6-slice
+// one strays by about a pixel below 10 px. Below 8 pixels a shape is drawn as its outline turned to
+// the eye, one to six triangles shaded as the shape would be (a hexagon strays from a circle that size
+// by about a pixel): small things are most of a landscape's triangles, and on a software GL each costs
+// about the same however few pixels it covers. The outlines are written out on the CPU, all in one
+// draw: a software GL spends more on each instance of an instanced draw than on an outline's few
+// vertices. Sphere stacks stay even, so a ring lies on the equator and the outline keeps its full
+// width. A round shape's levels follow it in this order, full to tiny.
 enum MeshIndex {
   kBox,
   kSphere,
+  kSphereFine,
   kSphereMedium,
+  kSphereCoarse,
   kSphereLow,
   kSphereTiny,
   kCylinder,
+  kCylinderFine,
   kCylinderMedium,
+  kCylinderCoarse,
   kCylinderLow,
   kCylinderTiny,
   kCone,
+  kConeFine,
   kConeMedium,
+  kConeCoarse,
   kConeLow,
   kConeTiny,
   kPlane,

@@ -228,15 +228,21 @@ bool Renderer::Init(bool gles, std::string& error) {
 
   m.meshes[kBox].Upload(MakeBoxMesh());
   m.meshes[kSphere].Upload(MakeSphereMesh());
+  m.meshes[kSphereFine].Upload(MakeSphereMesh(16, 8));
   m.meshes[kSphereMedium].Upload(MakeSphereMesh(12, 6));
+  m.meshes[kSphereCoarse].Upload(MakeSphereMesh(8, 4));
   m.meshes[kSphereLow].Upload(MakeSphereMesh(6, 4));
   m.sphereOutline = MakeSilhouetteMesh(6);
   m.meshes[kCylinder].Upload(MakeCylinderMesh());
+  m.meshes[kCylinderFine].Upload(MakeCylinderMesh(16));
   m.meshes[kCylinderMedium].Upload(MakeCylinderMesh(12));
+  m.meshes[kCylinderCoarse].Upload(MakeCylinderMesh(8));
   m.meshes[kCylinderLow].Upload(MakeCylinderMesh(6));
   m.cylinderOutline = MakeSilhouetteMesh(4);
   m.meshes[kCone].Upload(MakeConeMesh());
+  m.meshes[kConeFine].Upload(MakeConeMesh(16));
   m.meshes[kConeMedium].Upload(MakeConeMesh(12));
+  m.meshes[kConeCoarse].Upload(MakeConeMesh(8));
   m.meshes[kConeLow].Upload(MakeConeMesh(6));
   m.coneOutline = MakeSilhouetteMesh(3);
   m.meshes[kPlane].Upload(MakePlaneMesh());

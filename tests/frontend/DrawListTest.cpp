@@ -67,17 +67,19 @@ TEST(DrawList, CullsWhatLiesOutsideTheViewAndPicksTheDetailBySizeOnScreen) {
     Vec3 position;
     std::vector<int> meshes;  // of the primitives drawn, in the list's order (by mesh)
   };
-  // A unit sphere looks 234 px across at 1 unit: full detail near, coarser with distance.
+  // A unit sphere's radius looks 234 px at 1 unit: full detail near, coarser with distance.
   const Case cases[] = {
-      {"near sphere", MeshShape::Sphere, {0, 0, 5}, {kSphere}},
+      {"sphere right before the eye", MeshShape::Sphere, {0, 0, 3}, {kSphere}},
+      {"near sphere", MeshShape::Sphere, {0, 0, 5}, {kSphereFine}},
       {"sphere a little away", MeshShape::Sphere, {0, 0, 15}, {kSphereMedium}},
+      {"sphere further away", MeshShape::Sphere, {0, 0, 20}, {kSphereCoarse}},
       {"far sphere", MeshShape::Sphere, {0, 0, 25}, {kSphereLow}},
       {"sphere in the distance", MeshShape::Sphere, {0, 0, 50}, {kSphereTiny}},
       {"box behind the eye", MeshShape::Box, {0, 0, -5}, {}},
       {"box beyond the far plane", MeshShape::Box, {0, 0, 700}, {}},
       {"box far off to the side", MeshShape::Box, {40, 0, 10}, {}},
       {"box poking in at the left edge", MeshShape::Box, {-10.7f, 0, 10}, {kBox}},
-      {"capsule: a cylinder and two caps", MeshShape::Capsule, {0, 0, 5}, {kSphere, kSphere, kCylinder}},
+      {"capsule: a cylinder and two caps", MeshShape::Capsule, {0, 0, 3}, {kSphere, kSphere, kCylinder}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

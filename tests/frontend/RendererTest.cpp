@@ -292,19 +292,25 @@ TEST(Renderer, OpenGlEsDrawsThePictureDesktopGlDraws) {
 }
 
 TEST(Renderer, RoundShapesKeepTheirOutlineAtEveryLevelOfDetail) {
-  // Each level at the top of its band (a radius just under 30 px picks medium, under 10 px low, under
-  // 8 px the outline turned to the eye), where its facets stray furthest, and amid the band below; the
-  // trunk is the trap, its bounding sphere large but its curve small.
+  // Each level at the top of its band (a radius just under 52 px picks fine, under 30 px medium, under
+  // 13 px coarse, under 10 px low, under 8 px the outline turned to the eye), where its facets stray
+  // furthest, and amid the band below; the trunk is the trap, its bounding sphere large but its curve
+  // small.
   const RoundCase cases[] = {
       {"a big sphere (full detail)", MeshShape::Sphere, 70, 0, 20, 0},
+      {"a sphere at the top of fine detail", MeshShape::Sphere, 51.5f, 0, 20, 0},
       {"a sphere at the top of medium detail", MeshShape::Sphere, 29.5f, 0, 20, 0},
       {"a sphere amid medium detail", MeshShape::Sphere, 20, 0, 20, 30},
+      {"a sphere at the top of coarse detail", MeshShape::Sphere, 12.8f, 0, 20, 0},
+      {"a sphere amid coarse detail", MeshShape::Sphere, 11.5f, 0, 20, 20},
       {"a sphere at the top of low detail", MeshShape::Sphere, 9.8f, 0, 20, 0},
       {"a sphere at the top of the outline level", MeshShape::Sphere, 7.9f, 0, 40, 0},
       {"a small far sphere's outline", MeshShape::Sphere, 4, 0, 40, 30},
       {"a wide drum (full detail)", MeshShape::Cylinder, 70, 4, 20, 0},
+      {"a drum at the top of fine detail", MeshShape::Cylinder, 51.5f, 4, 20, 0},
       {"a drum at the top of medium detail", MeshShape::Cylinder, 29.5f, 3, 20, 0},
       {"a drum amid medium detail", MeshShape::Cylinder, 20, 3, 20, 30},
+      {"a drum at the top of coarse detail", MeshShape::Cylinder, 12.8f, 3, 20, 0},
       {"a trunk at the top of low detail", MeshShape::Cylinder, 9.8f, 6, 12, 30},
       {"a far trunk's outline, turned to the eye", MeshShape::Cylinder, 7.9f, 6, 40, 30},
   };
