@@ -340,7 +340,13 @@ int GameWindow::Run(World& world, FrameDriver* driver, std::ostream& out, std::o
     last = now;
     if (driver) {
       const int code = driver->BeforeFrame();
-      if (code != FrameDriver::kRunning) return code;
+      if (code != FrameDriver::kRunning) {
+        if (!options.screenshotPath.empty())
+          err << fmt::format(
+              "wildfront: no screenshot: the run ended at {:.2f} s of game time, before --after {}\n",
+              world.time().time, options.screenshotAfter);
+        return code;
+      }
       out.flush();  // a watcher (a test driving the window) reads the lines as they come
     }
     world.Step(dt);

@@ -172,6 +172,39 @@ TEST(GameWindowProgram, ASceneIsFirstDrawnAfterItsComponentsHaveStarted) {
       << run.output;
 }
 
+// In the window a full-screen ad stays until the player closes it, and game time stands still
+// meanwhile. A script on the game clock whose screenshot comes after such an ad, with nobody there to
+// close it, must still end: with an error line and exit 1 once time has stood still for the limit,
+// and no picture. The bundled main menu's WATCH AN AD, with a short video so the wait is the limit's.
+TEST(GameWindowProgram, AScriptWhoseGameTimeAnAdStopsEndsWithAnErrorInsteadOfWaitingForTheScreenshot) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("wf_frontend_ad_stops_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path script = dir / "ad.json";
+  const std::filesystem::path png = dir / "never.png";
+  std::ofstream(script) << R"({"scene": "MainMenu", "until": 8, "ads": {"rewardedSeconds": 0.5}, "steps": [
+      {"at": 1.5, "press": "Coins For An Ad"},
+      {"at": 1.5, "expect": {"ads.onScreen": "rewarded video"}}]})";
+  // The timeout only keeps a run that never ends from hanging the suite: it gives exit code 124.
+  const ProgramRun run = Execute(
+      "timeout 150 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen "
+      "ASAN_OPTIONS=detect_leaks=0 " +
+      kBinary + " --prefs " + (dir / "prefs.db").string() + " --script " + script.string() +
+      " --screenshot " + png.string() + " --after 3");
+  const bool pictured = std::filesystem::exists(png);
+  std::filesystem::remove_all(dir);
+  if (run.output.find("wildfront: OpenGL") == std::string::npos)
+    WF_SKIP_WITHOUT_WINDOW("no offscreen GL window:\n" << run.output);
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("and stood still for 30 s of real time (a rewarded video nobody closed)"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\"failed\":1"), std::string::npos) << "the expectation held; the stop failed\n"
+                                                                << run.output;
+  EXPECT_NE(run.output.find("wildfront: no screenshot: the run ended at "), std::string::npos) << run.output;
+  EXPECT_FALSE(pictured) << "a picture of a game time the run never reached";
+}
+
 TEST(GameWindowProgram, WithoutADisplayItSaysSoInOneLineAndTheBotPlays) {
   const std::string prefs =
       (std::filesystem::temp_directory_path() / ("wf_frontend_nodisplay_" + std::to_string(getpid()) + ".db"))

@@ -114,6 +114,8 @@ struct ScenarioRunner::Impl {
   int logListener = 0;
   bool running = false;
   std::string firstScene;  // the name of the scene the run started in
+  // A driven run: the game time of the last frame it moved, and the real time then.
+  double movedAt = -1, movedAtReal = 0;
 
   ~Impl() { StopLogEcho(); }
 
@@ -166,6 +168,7 @@ struct ScenarioRunner::Impl {
 
   int Begin(std::ostream& outStream, std::ostream& errStream, const std::function<void(World&)>& beforeScene);
   int RunDueSteps();
+  int EndIfTimeStoodStill();
   void Spawn(const Step& step, const PathEvaluator& paths);
   void Press(const Step& step);
   double Epsilon() const { return scenario->frameStep * 1e-3; }
@@ -189,6 +192,8 @@ int ScenarioRunner::Impl::Begin(std::ostream& outStream, std::ostream& errStream
   hash.reset();
   if (options.hash) hash.emplace();
   next = 0;
+  movedAt = -1;
+  movedAtReal = 0;
   bot.reset();
   running = true;
 
@@ -407,6 +412,37 @@ int ScenarioRunner::Impl::RunDueSteps() {
   return kScenarioRunning;
 }
 
+// A driven run on the game clock cannot reach its next step or `until` while game time stands still.
+// A headless run's frame cap ends that; in a window it is the real time it has lasted, so a script
+// whose ad nobody closes, or whose game stays paused, ends with an error instead of waiting for ever.
+int ScenarioRunner::Impl::EndIfTimeStoodStill() {
+  // Real seconds run on whatever the game does: `until` ends such a run.
+  if (scenario->realClock) return kScenarioRunning;
+  const GameTime& t = world->time();
+  if (t.time > movedAt) {
+    movedAt = t.time;
+    movedAtReal = t.unscaledTime;
+    return kScenarioRunning;
+  }
+  double from = movedAtReal;
+  std::string why = fmt::format("time scale {}", t.timeScale);
+  if (const AdOnScreen* ad = world->GetSystem<AdSdk>().adOnScreen()) {
+    // The player's own wait for the close button or the video's end does not count.
+    const double playedOut = t.unscaledTime - ad->shownSeconds + std::max(ad->closeAfter, ad->videoSeconds);
+    from = std::max(from, playedOut);
+    why = ad->kind == AdOnScreen::Kind::Interstitial ? "an interstitial nobody closed"
+                                                     : "a rewarded video nobody closed";
+  }
+  if (t.unscaledTime - from < kScenarioStillLimit) return kScenarioRunning;
+  *out << Line({{"t", Seconds(t.time)},
+                {"error", fmt::format("game time stopped at {} s and stood still for {} s of real time ({}), "
+                                      "before until ({} s)",
+                                      Seconds(t.time).dump(), kScenarioStillLimit, why, until)}})
+       << '\n';
+  ++failed;
+  return Finish(kScenarioExpectFailed);
+}
+
 ScenarioRunner::ScenarioRunner(ScenarioOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
 }
@@ -473,7 +509,8 @@ int ScenarioRunner::Begin(std::ostream& out, std::ostream& err,
 int ScenarioRunner::BeforeFrame() {
   Impl& im = *impl_;
   if (!im.running) return kScenarioBadInput;
-  const int code = im.RunDueSteps();
+  int code = im.RunDueSteps();
+  if (code == kScenarioRunning) code = im.EndIfTimeStoodStill();
   if (code == kScenarioRunning && im.bot) im.bot->BeforeStep();
   return code;
 }

@@ -36,6 +36,11 @@ class World;
 enum ScenarioExit : int { kScenarioPassed = 0, kScenarioExpectFailed = 1, kScenarioBadInput = 2 };
 // What Begin and BeforeFrame return while the run goes on.
 inline constexpr int kScenarioRunning = FrameDriver::kRunning;
+// Real seconds a driven run on the game clock waits while game time stands still before it ends with
+// an error (exit 1). In a window only the player brings game time back, by closing a full-screen ad or
+// resuming, and a script left alone would wait for ever. An ad's own wait for its close button or the
+// end of its video comes on top.
+inline constexpr double kScenarioStillLimit = 30;
 
 struct ScenarioOptions {
   std::optional<uint64_t> seed;  // replaces the scenario's seed (--seed)
@@ -72,7 +77,8 @@ class ScenarioRunner : public FrameDriver {
   // summary lines.
   int Begin(std::ostream& out, std::ostream& err, const std::function<void(World&)>& beforeScene = {});
   // Before each frame: runs the steps due at the world's game time. kScenarioRunning while the run
-  // goes on; the exit code once it reached `until` or a step was bad (the summary line is written).
+  // goes on; the exit code once it reached `until`, a step was bad, or game time stood still for
+  // kScenarioStillLimit on the game clock (the summary line is written).
   int BeforeFrame() override;
   // After each frame; `frameMs` is its wall time (the bot's summary reports it).
   void AfterFrame(double frameMs) override;

@@ -222,6 +222,75 @@ TEST(ScenarioRunner, ARunWhoseGameTimeStopsEndsAsAFailure) {
   EXPECT_EQ(r.ReadAt(0.5, "SimProbe.ticks"), nullptr) << "the step after the pause never came due";
 }
 
+// Driven as the window drives it: real frames of 0.05 s, full-screen ads left to the player. Game
+// time that stops (a pause, an ad nobody closes) cannot bring the next step or `until` on the game
+// clock, so the run ends once it has stood still for the limit, counted after an ad's own wait.
+TEST(ScenarioRunner, ADrivenRunEndsOnceGameTimeHasStoodStillLongerThanAPlayerWouldLeaveIt) {
+  constexpr float kFrame = 0.05f;
+  constexpr double kInterstitialSeconds = 5;  // until its close button shows
+  struct Case {
+    const char* name;
+    const char* clock;
+    bool pause;         // SimProbe.Pause at 0.2 s; otherwise an interstitial opens then
+    double closeAt;     // real seconds at which the player closes the ad (0: never)
+    double endsAt;      // real seconds at which the run is over
+    const char* error;  // in the error line; empty: the run reaches `until` and passes
+  };
+  const Case cases[] = {
+      {"paused", "game", true, 0, 0.2 + kScenarioStillLimit, "(time scale 0)"},
+      {"an interstitial nobody closes", "game", false, 0, 0.2 + kInterstitialSeconds + kScenarioStillLimit,
+       "(an interstitial nobody closed)"},
+      {"an interstitial closed after a long look", "game", false, 0.2 + kInterstitialSeconds + 25, 0, ""},
+      {"paused on the real clock", "real", true, 0, 60, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScenarioRunner runner;
+    const std::string until = std::string(c.clock) == "real" ? "60" : "1";
+    runner.LoadText(
+        std::string(R"({"scene": "ProbeScene.json", "clock": ")") + c.clock + R"(", "until": )" + until +
+            R"(, "ads": {"loadSeconds": 0, "interstitialSeconds": 5}, "steps": [)" +
+            (c.pause ? R"({"at": 0.2, "call": "SimProbe.Pause"})" : R"({"at": 0.2, "read": "scene"})") + "]}",
+        "inline.json", kFixtures);
+    std::ostringstream out, err;
+    ASSERT_EQ(runner.Begin(out, err), kScenarioRunning) << out.str() << err.str();
+    World& world = *runner.world();
+    AdSdk& ads = world.GetSystem<AdSdk>();
+    ads.SetPlayerClosesAds(true);
+    ads.Init("7e57a0d5");
+    ads.LoadInterstitial();
+    int code = kScenarioRunning;
+    // Twice the longest case's real time: a run that never ends fails here instead of hanging.
+    for (int frame = 0; frame < 4000 && (code = runner.BeforeFrame()) == kScenarioRunning; ++frame) {
+      const GameTime& t = world.time();
+      if (!c.pause && t.time >= 0.2 && ads.IsInterstitialReady()) ads.ShowInterstitial();
+      if (c.closeAt > 0 && t.unscaledTime >= c.closeAt && ads.adOnScreen()) {
+        EXPECT_TRUE(ads.CloseAd());
+      }
+      world.Step(kFrame);
+      runner.AfterFrame(0);
+    }
+    test::ScenarioOutput output;
+    output.Parse(out.str(), err.str());
+    const double endedAt = world.time().unscaledTime;
+    if (*c.error) {
+      EXPECT_EQ(code, kScenarioExpectFailed) << output.Dump();
+      EXPECT_NEAR(endedAt, c.endsAt, 2 * kFrame) << output.Dump();
+      const Json* error = output.Find("error");
+      ASSERT_NE(error, nullptr) << output.Dump();
+      const std::string text = (*error)["error"].get<std::string>();
+      EXPECT_NE(text.find("game time stopped at 0.2 s"), std::string::npos) << text;
+      EXPECT_NE(text.find(c.error), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(code, kScenarioPassed) << output.Dump();
+      EXPECT_EQ(output.Find("error"), nullptr) << output.Dump();
+      if (c.endsAt > 0) {
+        EXPECT_NEAR(endedAt, c.endsAt, 2 * kFrame) << "the real clock's until ends it";
+      }
+    }
+  }
+}
+
 TEST(ScenarioRunner, BadScenariosExitTwoNamingTheJsonPath) {
   struct Case {
     const char* name;
