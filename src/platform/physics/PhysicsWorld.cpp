@@ -631,10 +631,13 @@ void PhysicsWorld::Reconcile() {
     }
     Rigidbody* owner = s.attached;
     if (owner && owner->physics_ != this) owner = nullptr;
-    const detail::ColliderKey key{c.isTrigger, c.layer(), c.center, s.lossyScale, c.Signature().values};
-    if (s.placed && key == s.key && s.entry.body == owner) continue;
+    // Nearly always nothing changed: compare in place, cheapest first, before building a new key.
+    const detail::ColliderKey& placed = s.key;
+    if (s.placed && s.entry.body == owner && c.isTrigger == placed.trigger && c.center == placed.center &&
+        s.lossyScale == placed.scale && c.layer() == placed.layer && c.Signature().values == placed.shape)
+      continue;
     Detach(c);
-    s.key = key;
+    s.key = {c.isTrigger, c.layer(), c.center, s.lossyScale, c.Signature().values};
     Place(c, owner);
   }
   for (Rigidbody* body : bodies_)
