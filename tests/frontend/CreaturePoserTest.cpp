@@ -2,8 +2,8 @@
 // in a real World whose animators run their real controllers, with the brains switched off so the
 // test sets the parameters the AI would. Checks the gait (opposite sides, diagonals, run wider than
 // walk, no snap into a run), the death fall, the attack lunge, the leap, grab, throw, aim and shot,
-// that children follow their posed parents and that objects no animator drives are drawn exactly
-// where their transforms are.
+// that children follow their posed parents, that a soldier's gun-holding arms are drawn where the game
+// bent them and that objects no animator drives are drawn exactly where their transforms are.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
+#include "platform/kit/NpcGunHold.h"
 #include "platform/render/MeshRenderer.h"
 
 namespace wf {
@@ -429,6 +430,50 @@ TEST(CreaturePoser, ChildrenFollowTheirPosedParent) {
     for (int col = 0; col < 4; ++col)
       for (int row = 0; row < 4; ++row)
         EXPECT_NEAR(posedRelative[col][row], restRelative[col][row], 1e-4f) << col << "," << row;
+  }
+}
+
+// A soldier holding its gun (NpcGunHold) is drawn with its arms and gun where the game bent them, on
+// the run and aiming alike; without the hold the same states swing the arms off that place.
+TEST(CreaturePoser, ASoldiersArmsAreDrawnWhereItsGunHoldBentThem) {
+  struct State {
+    const char* name;
+    std::function<void(Animator&)> enter;
+  };
+  const State states[] = {
+      {"running", [](Animator& a) { a.SetBool("isRunning", true); }},
+      {"aiming",
+       [](Animator& a) {
+         a.SetBool("isShooting", true);
+         a.SetTrigger("Shoot");
+       }},
+  };
+  const char* const parts[] = {"Hips/Spine/RightUpperArm/RightLowerArm/RightHand",
+                               "Hips/Spine/LeftUpperArm/LeftLowerArm/LeftHand",
+                               "Hips/Spine/RightUpperArm/RightLowerArm/RightHand/Rifle/MuzzleFlash"};
+  for (const State& state : states) {
+    SCOPED_TRACE(state.name);
+    // Where each part is drawn from the drawn chest, less where the scene has it from its chest.
+    auto offsets = [&](bool held) {
+      Stage stage;
+      SceneObject& soldier = stage.Spawn("templates/kit/npc_soldier.json");
+      if (held) soldier.GetComponent<NpcGunHold>()->SetEnabled(true);
+      state.enter(AnimatorOf(soldier));
+      stage.Run(1.2f);
+      const Transform& spine = Part(soldier, "Hips/Spine");
+      const Mat4 drawnChest = glm::inverse(stage.poser.ObjectToWorld(spine));
+      const Mat4 sceneChest = glm::inverse(spine.localToWorldMatrix());
+      float worst = 0;
+      for (const char* path : parts) {
+        const Transform& part = Part(soldier, path);
+        const Vec3 drawn = Vec3(drawnChest * stage.poser.ObjectToWorld(part)[3]);
+        const Vec3 placed = Vec3(sceneChest * part.localToWorldMatrix()[3]);
+        worst = std::max(worst, Distance(drawn, placed));
+      }
+      return worst;
+    };
+    EXPECT_LT(offsets(true), 1e-3f) << "drawn as the hold placed them";
+    EXPECT_GT(offsets(false), 0.05f) << "the same state without the hold swings the arms";
   }
 }
 

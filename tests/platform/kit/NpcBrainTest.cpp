@@ -39,6 +39,37 @@ TEST_F(NpcBrainTest, ShootsAGorillaTargetInSightThroughItsGunner) {
   EXPECT_GE(gunner.fireTimes[1] - gunner.fireTimes[0], brain.shotDelay + brain.attackPause - 1e-4);
 }
 
+// A target behind it: it turns first and fires only once the target is within its fire arc, so the
+// gun held in front points at it; a turn too slow for the wait holds that attack's fire.
+TEST_F(NpcBrainTest, ATargetBehindIsFiredOnOnlyOnceTheTurnBringsItInFront) {
+  class FacingGunner : public NpcGunner {
+   public:
+    std::vector<float> offAngles;  // degrees between its facing and the target at each Fire
+    Ref<Transform> target;
+    void Fire() override {
+      Vec3 to = target->position() - transform().position(), facing = transform().Forward();
+      to.y = facing.y = 0;
+      offAngles.push_back(AngleBetween(facing, to));
+    }
+  };
+  Ground();
+  BuildNavMesh();
+  SceneObject& target = GorillaTarget({0, 1, -14});
+  SceneObject& npc = Soldier({0, 0, 0});  // facing +Z, away from the target
+  NpcBrain& brain = *npc.GetComponent<NpcBrain>();
+  brain.turnSpeed = 90;  // 180 degrees in 2 s: longer than the shot delay and the turn wait
+  auto& gunner = npc.AddComponent<FacingGunner>();
+  gunner.target = &target.transform();
+
+  Run(4.0f);
+
+  ASSERT_GE(brain.attacksStarted, 2);
+  ASSERT_FALSE(gunner.offAngles.empty()) << "it fired once it had turned";
+  EXPECT_LT(static_cast<int>(gunner.offAngles.size()), brain.attacksStarted) << "the first attack held fire";
+  for (float off : gunner.offAngles)
+    EXPECT_LE(off, brain.fireArc + 1e-3f);
+}
+
 TEST_F(NpcBrainTest, WithoutAGunnerItOnlyAims) {
   Ground();
   BuildNavMesh();
