@@ -4,31 +4,21 @@
 // need no display; they skip only when no GL window can be opened at all (in CI that fails instead).
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <chrono>
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/core/JsonCodec.h"
 #include "platform/core/Math.h"
 #include "platform/ui/UiRect.h"
 #include "support/Screenshot.h"
+#include "support/WindowPlay.h"
 #include "support/WindowScriptOutput.h"
 #include "support/Windows.h"
-#include "support/XSession.h"
 
 namespace wf {
 namespace {
@@ -36,13 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::ScriptOutput;
 
-const std::string kBinary = WF_BINARY_DIR "/src/main/wildfront";
 const std::string kFixtures = WF_SOURCE_DIR "/tests/fixtures/frontend";
-// A 1280 x 720 screen holds the 960 x 540 window whole. Mesa's software driver leaves a few
-// allocations in code it unloads at exit, which a sanitizer build would report as the program's
-// leaks: leak checking is off for these runs (address errors are still caught).
-const std::string kXvfb = "xvfb-run -a -s \"-screen 0 1280x720x24\" ";
-const std::string kEnv = "env -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 ";
 
 Vec3 ToVec3(const Json& j) {
   return {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>()};
@@ -75,12 +59,11 @@ class GameplayScreenshotTest : public testing::Test {
     const std::string png = (dir_ / "gameplay.png").string();
     // With a script, --after counts game seconds: the picture is the state of the 2.9 s reads (the
     // bear and the player stand still), however slowly a sanitizer build draws its frames.
-    const std::string command = kXvfb + kEnv + kBinary + " --script " + kFixtures +
-                                "/gameplay_bear.json --screenshot " + png + " --after 3";
-    int code = -1;
-    log_ = "$ " + command + "\n" + test::RunShell(command, &code);
+    const test::WindowRun run = test::RunOnOwnDisplay(
+        "--script " + kFixtures + "/gameplay_bear.json --screenshot " + png + " --after 3");
+    log_ = run.log;
     output_ = ScriptOutput::Parse(log_);
-    if (code != 0 || !fs::exists(png)) return;
+    if (run.code != 0 || !fs::exists(png)) return;
     if (!shot_.Load(png)) return;
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
@@ -206,14 +189,22 @@ TEST_F(GameplayScreenshotTest, TheBearInFrontCoversPixelsOfItsTemplatesColour) {
 
 // --- Played by hand -------------------------------------------------------------------------------------
 
+// The script of a run played by hand: no waves and no allies, `steps`, then reads of `paths` four times
+// a second for ten minutes (the test stops the program long before).
+Json HandScript(Json steps, const std::vector<std::string>& paths) {
+  // One object each (a braced list alone would insert its items as elements).
+  steps.insert(steps.begin(), Json{{"at", 0}, {"set", "all:NpcBrain.object.active"}, {"value", false}});
+  steps.insert(steps.begin(), Json{{"at", 0}, {"set", "LevelManager.enabled"}, {"value", false}});
+  const double until = 600;
+  for (int i = 3; i <= static_cast<int>(until * 4); ++i)
+    steps.push_back({{"at", i * 0.25}, {"read", paths}});
+  return Json{{"scene", "Gameplay"}, {"until", until}, {"steps", steps}};
+}
+
 TEST(GameplayPlayedByHand, KeysAndTheMouseMoveLookAndShootAnAnimal) {
-  const fs::path dir = fs::temp_directory_path() / ("wf_gameplay_play_" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  // The script: no waves and no allies, a bear standing still 8 units ahead, and four times a second
-  // the player's position and view, the HUD's clip slider and the bear's health.
-  Json steps = Json::array({
-      {{"at", 0}, {"set", "LevelManager.enabled"}, {"value", false}},
-      {{"at", 0}, {"set", "all:NpcBrain.object.active"}, {"value", false}},
+  // A bear standing still 8 units ahead; the player's position and view, the HUD's clip slider and the
+  // bear's health.
+  const Json steps = Json::array({
       {{"at", 0.5},
        {"spawn", "templates/creatures/bear.json"},
        {"relativeTo", "Player"},
@@ -223,75 +214,41 @@ TEST(GameplayPlayedByHand, KeysAndTheMouseMoveLookAndShootAnAnimal) {
       {{"at", 0.5}, {"set", "Target Bear:AnimalAI.enabled"}, {"value", false}},
       {{"at", 0.5}, {"set", "Target Bear:NavAgent.enabled"}, {"value", false}},
   });
-  const double until = 600;
-  for (int i = 3; i <= static_cast<int>(until * 4); ++i)
-    steps.push_back({{"at", i * 0.25},
-                     {"read",
-                      {"Player:PlayerAvatar.transform.position", "MainCamera:Camera.transform.eulerAngles",
-                       "HUD/Clip Slider:Slider.value", "Target Bear:AIHealthManager.health"}}});
-  const fs::path script = dir / "played.json";
-  std::ofstream(script) << Json{{"scene", "Gameplay"}, {"until", until}, {"steps", steps}}.dump();
-
-  const test::VirtualDisplay xvfb(dir, 1280, 720);
-  ASSERT_TRUE(xvfb.ok()) << "xvfb-run did not start";
-  const std::string env = xvfb.env();
-
-  const fs::path outFile = dir / "out.txt";
-  // exec: the program itself is the process waited for, so its summary is written when Stop returns.
-  test::BackgroundCommand game("exec " + env + kEnv + kBinary + " --script " + script.string() + " > " +
-                               outFile.string() + " 2>&1");
-  auto output = [&] { return ScriptOutput::Parse(test::ReadFileText(outFile)); };
-  // xdotool finds the window by its title; --sync waits for it to be mapped.
-  int code = -1;
-  const std::string window =
-      test::RunShell("timeout 120 " + env + "xdotool search --sync --name '^Wildfront$'", &code);
-  if (code != 0) {
-    game.Stop(30);
-    WF_SKIP_WITHOUT_WINDOW("no window appeared under Xvfb:\n" << window << test::ReadFileText(outFile));
-  }
-  const std::string id = window.substr(0, window.find('\n'));
-  auto xdotool = [&](const std::string& args) { test::RunShell(env + "xdotool " + args); };
+  test::WindowPlay window(
+      "gameplay_play",
+      HandScript(steps, {"Player:PlayerAvatar.transform.position", "MainCamera:Camera.transform.eulerAngles",
+                         "HUD/Clip Slider:Slider.value", "Target Bear:AIHealthManager.health"}));
+  std::string why;
+  if (!window.Start(why)) WF_SKIP_WITHOUT_WINDOW(why);
   // Game time passes at the frame rate the machine manages; each action waits for a second of it.
-  auto waitGameSeconds = [&](double seconds) {
-    const double from = output().LastTime();
-    return test::WaitUntil([&] { return output().LastTime() >= from + seconds; }, 240);
-  };
-  ASSERT_TRUE(test::WaitUntil([&] { return output().LastTime() >= 1; }, 240)) << test::ReadFileText(outFile);
-  const ScriptOutput before = output();
-
-  // No window manager runs under Xvfb, so nothing gives the window the keyboard: focus it, and put
-  // the pointer inside it (X sends pointer events to the window under it). SDL's relative mouse mode
-  // then turns xdotool's XTest motion into look deltas.
-  xdotool("windowfocus --sync " + id);
-  xdotool("mousemove --window " + id + " 480 270");
+  const ScriptOutput before = window.Output();
   // Walk forward: hold W for a second of game time (real time runs ahead of it on a busy machine).
-  xdotool("keydown w");
-  ASSERT_TRUE(waitGameSeconds(1));
-  xdotool("keyup w");
-  ASSERT_TRUE(waitGameSeconds(1));
-  const ScriptOutput walked = output();
+  window.X("keydown w");
+  ASSERT_TRUE(window.WaitGame(1));
+  window.X("keyup w");
+  ASSERT_TRUE(window.WaitGame(1));
+  const ScriptOutput walked = window.Output();
   // Look right (0.15 degrees per pixel: 15 degrees)...
-  xdotool("mousemove_relative -- 100 0");
-  ASSERT_TRUE(waitGameSeconds(1));
-  const ScriptOutput turned = output();
+  window.X("mousemove_relative -- 100 0");
+  ASSERT_TRUE(window.WaitGame(1));
+  const ScriptOutput turned = window.Output();
   // ...then back, and a little down, onto the bear's body.
-  xdotool("mousemove_relative -- -100 40");
-  ASSERT_TRUE(waitGameSeconds(1));
-  const ScriptOutput aimed = output();
+  window.X("mousemove_relative -- -100 40");
+  ASSERT_TRUE(window.WaitGame(1));
+  const ScriptOutput aimed = window.Output();
   // Fire a short burst.
-  xdotool("mousedown 1");
-  ASSERT_TRUE(waitGameSeconds(0.25));
-  xdotool("mouseup 1");
-  ASSERT_TRUE(waitGameSeconds(1));
-  const ScriptOutput fired = output();
+  window.X("mousedown 1");
+  ASSERT_TRUE(window.WaitGame(0.25));
+  window.X("mouseup 1");
+  ASSERT_TRUE(window.WaitGame(1));
+  const ScriptOutput fired = window.Output();
   // Reload: the rifle takes 1.8 s of game time.
-  xdotool("key r");
-  ASSERT_TRUE(waitGameSeconds(3.5));
-  const ScriptOutput reloaded = output();
-  game.Stop(30);
-  const ScriptOutput end = output();
-  const std::string log = test::ReadFileText(outFile);
-  fs::remove_all(dir);
+  window.X("key r");
+  ASSERT_TRUE(window.WaitGame(3.5));
+  const ScriptOutput reloaded = window.Output();
+  window.Stop();
+  const ScriptOutput end = window.Output();
+  const std::string log = window.Log();
 
   const Vec3 start = ToVec3(before.Last("Player:PlayerAvatar.transform.position"));
   const Vec3 moved = ToVec3(walked.Last("Player:PlayerAvatar.transform.position"));
@@ -320,59 +277,30 @@ TEST(GameplayPlayedByHand, KeysAndTheMouseMoveLookAndShootAnAnimal) {
 // The pick-up button shows while an item is in reach; the mouse must go on looking around, not turn
 // into a cursor for a button that is only a prompt.
 TEST(GameplayPlayedByHand, TheMouseStillLooksWhileThePickUpButtonShows) {
-  const fs::path dir = fs::temp_directory_path() / ("wf_gameplay_pickup_" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  Json steps = Json::array({
-      {{"at", 0}, {"set", "LevelManager.enabled"}, {"value", false}},
-      {{"at", 0}, {"set", "all:NpcBrain.object.active"}, {"value", false}},
-      // An ammunition box just ahead at eye height, under the use ray.
+  // An ammunition box just ahead at eye height, under the use ray.
+  const Json steps = Json::array({
       {{"at", 0.5},
        {"spawn", "templates/kit/ammo_box.json"},
        {"relativeTo", "Player"},
        {"position", {0, 1.4, 1.2}}},
   });
-  const double until = 600;
-  for (int i = 3; i <= static_cast<int>(until * 4); ++i)
-    steps.push_back(
-        {{"at", i * 0.25},
-         {"read", {"MainCamera:Camera.transform.eulerAngles", "HUD/Pickup Button:Image.object.active"}}});
-  const fs::path script = dir / "pickup.json";
-  std::ofstream(script) << Json{{"scene", "Gameplay"}, {"until", until}, {"steps", steps}}.dump();
-  const test::VirtualDisplay xvfb(dir, 1280, 720);
-  ASSERT_TRUE(xvfb.ok()) << "xvfb-run did not start";
-  const std::string env = xvfb.env();
-  const fs::path outFile = dir / "out.txt";
-  test::BackgroundCommand game("exec " + env + kEnv + kBinary + " --script " + script.string() + " > " +
-                               outFile.string() + " 2>&1");
-  auto output = [&] { return ScriptOutput::Parse(test::ReadFileText(outFile)); };
-  int code = -1;
-  const std::string window =
-      test::RunShell("timeout 120 " + env + "xdotool search --sync --name '^Wildfront$'", &code);
-  if (code != 0) {
-    game.Stop(30);
-    WF_SKIP_WITHOUT_WINDOW("no window appeared under Xvfb:\n" << window << test::ReadFileText(outFile));
-  }
-  const std::string id = window.substr(0, window.find('\n'));
-  auto xdotool = [&](const std::string& args) { test::RunShell(env + "xdotool " + args); };
-  ASSERT_TRUE(
-      test::WaitUntil([&] { return output().Last("HUD/Pickup Button:Image.object.active") == true; }, 240))
+  test::WindowPlay window("gameplay_pickup", HandScript(steps, {"MainCamera:Camera.transform.eulerAngles",
+                                                                "HUD/Pickup Button:Image.object.active"}));
+  std::string why;
+  if (!window.Start(why)) WF_SKIP_WITHOUT_WINDOW(why);
+  ASSERT_TRUE(window.WaitRead("HUD/Pickup Button:Image.object.active", true, 240))
       << "the box in reach shows the button\n"
-      << test::ReadFileText(outFile);
-  xdotool("windowfocus --sync " + id);
-  xdotool("mousemove --window " + id + " 480 270");
-  const double from = output().LastTime();
-  ASSERT_TRUE(test::WaitUntil([&] { return output().LastTime() >= from + 1; }, 240));
-  const ScriptOutput before = output();
-  xdotool("mousemove_relative -- 100 0");
-  ASSERT_TRUE(test::WaitUntil([&] { return output().LastTime() >= from + 2; }, 240));
-  const ScriptOutput turned = output();
-  game.Stop(30);
-  const std::string log = test::ReadFileText(outFile);
-  fs::remove_all(dir);
+      << window.Log();
+  ASSERT_TRUE(window.WaitGame(1));
+  const ScriptOutput before = window.Output();
+  window.X("mousemove_relative -- 100 0");
+  ASSERT_TRUE(window.WaitGame(1));
+  const ScriptOutput turned = window.Output();
+  window.Stop();
   const Vec3 view0 = ToVec3(before.Last("MainCamera:Camera.transform.eulerAngles"));
   const Vec3 view1 = ToVec3(turned.Last("MainCamera:Camera.transform.eulerAngles"));
   EXPECT_NEAR(std::remainder(view1.y - view0.y, 360.0f), 15.0f, 1.0f) << "100 pixels of mouse turn the view\n"
-                                                                      << log;
+                                                                      << window.Log();
 }
 
 }  // namespace

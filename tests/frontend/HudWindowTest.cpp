@@ -5,34 +5,26 @@
 // and the clip number and the "RELOAD" warning are drawn in the warning's red.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <map>
-#include <memory>
-#include <sstream>
 #include <string>
 
 #include "platform/core/JsonCodec.h"
 #include "platform/core/Math.h"
 #include "support/Screenshot.h"
+#include "support/WindowPlay.h"
+#include "support/WindowScriptOutput.h"
 #include "support/Windows.h"
-#include "support/XSession.h"
 
 namespace wf {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBinary = WF_BINARY_DIR "/src/main/wildfront";
 const std::string kScript = WF_SOURCE_DIR "/tests/fixtures/frontend/gameplay_hud.json";
-// Leak checking is off: Mesa's software driver leaves allocations in code it unloads at exit.
-const std::string kXvfb = "xvfb-run -a -s \"-screen 0 1280x720x24\" ";
-const std::string kEnv = "env -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 ";
 constexpr int kMarkers = 8;
 constexpr std::array<int, 3> kArrow{255, 107, 31};  // the arrows' light half
 
@@ -47,18 +39,11 @@ class HudWindow : public testing::Test {
     fs::create_directories(dir_);
     const std::string png = (dir_ / "hud.png").string();
     // --after counts game seconds: the picture is the state of the 2.9 s reads (nothing moves by then).
-    const std::string command =
-        kXvfb + kEnv + kBinary + " --script " + kScript + " --screenshot " + png + " --after 3";
-    int code = -1;
-    log_ = "$ " + command + "\n" + test::RunShell(command, &code);
-    std::istringstream lines(log_);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("{\"t\":", 0) != 0) continue;
-      const Json j = Json::parse(line, nullptr, false);
-      if (!j.is_discarded() && j.contains("path") && j.contains("value"))
-        reads_[j["path"].get<std::string>()] = j["value"];
-    }
-    if (code == 0 && fs::exists(png)) shot_.Load(png);
+    const test::WindowRun run =
+        test::RunOnOwnDisplay("--script " + kScript + " --screenshot " + png + " --after 3");
+    log_ = run.log;
+    output_ = test::ScriptOutput::Parse(log_);
+    if (run.code == 0 && fs::exists(png)) shot_.Load(png);
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -68,11 +53,7 @@ class HudWindow : public testing::Test {
     ASSERT_EQ(shot_.height, 540);
   }
 
-  static const Json& Read(const std::string& path) {
-    static const Json kNull;
-    auto it = reads_.find(path);
-    return it == reads_.end() ? kNull : it->second;
-  }
+  static const Json& Read(const std::string& path) { return output_.Last(path); }
 
   // Pixels within `tolerance` of `colour` in the window rect [x0, x1) x [y0, y1) (top-left origin).
   static int Count(const std::array<int, 3>& colour, int x0, int x1, int y0, int y1, int tolerance) {
@@ -90,7 +71,7 @@ class HudWindow : public testing::Test {
   static inline fs::path dir_;
   static inline test::Screenshot shot_;
   static inline std::string log_;
-  static inline std::map<std::string, Json> reads_;
+  static inline test::ScriptOutput output_;
 };
 
 TEST_F(HudWindow, ArrowsAreDrawnOnTheSideWhereTheAttackersOutOfViewStand) {

@@ -1,7 +1,8 @@
 // The real program on a virtual X display of its own, playing a scenario (`wildfront --script`), and
 // what a player does there: real X input through xdotool, pictures of the window as X has it, and the
 // script's reads as the program prints them. For the window tests that play the Gameplay level.
-// WF_KEEP_SHOTS=DIR keeps each run's pictures and output there, to look at by eye.
+// WF_KEEP_SHOTS=DIR keeps each run's pictures and output there, to look at by eye. RunOnOwnDisplay is
+// the one-shot form, for a run that ends by itself (a script with --screenshot).
 //
 //   test::WindowPlay play("hits", scenario);
 //   std::string why;
@@ -25,6 +26,23 @@
 #include "support/XSession.h"
 
 namespace wf::test {
+
+// The program with `arguments` on a 1280 x 720 display of its own (xvfb-run), until it exits: its exit
+// code, and the command followed by what it wrote on stdout and stderr. Leak checking is off, as for
+// WindowPlay.
+struct WindowRun {
+  int code = -1;
+  std::string log;
+};
+inline WindowRun RunOnOwnDisplay(const std::string& arguments) {
+  const std::string command =
+      "xvfb-run -a -s \"-screen 0 1280x720x24\" env -u SDL_VIDEODRIVER "
+      "ASAN_OPTIONS=detect_leaks=0 " WF_BINARY_DIR "/src/main/wildfront " +
+      arguments;
+  WindowRun run;
+  run.log = "$ " + command + "\n" + RunShell(command, &run.code);
+  return run;
+}
 
 class WindowPlay {
  public:
@@ -84,6 +102,11 @@ class WindowPlay {
   ScriptOutput Output() const { return ScriptOutput::Parse(Log()); }
   // Whether the program still runs (a script ends it at its "until").
   bool Running() { return game_ && game_->Running(); }
+  // Ends the program as closing the window would (SIGTERM: a script writes its summary), SIGKILL after
+  // `seconds`.
+  void Stop(double seconds = 30) {
+    if (game_) game_->Stop(seconds);
+  }
 
   // Waits for `seconds` more of game time (the machine sets how fast it passes).
   bool WaitGame(double seconds) {
@@ -111,6 +134,8 @@ class WindowPlay {
   }
 
   const std::filesystem::path& dir() const { return dir_; }
+  // The window's X id, once Start found it.
+  const std::string& id() const { return id_; }
 
  private:
   static const std::filesystem::path& Made(const std::filesystem::path& dir) {
