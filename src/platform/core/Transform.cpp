@@ -14,10 +14,6 @@ namespace {
 uint64_t g_transformStamp = 0;
 }  // namespace
 
-uint64_t Transform::globalVersion() {
-  return g_transformStamp;
-}
-
 Vec3 Transform::position() const {
   if (!parent_) return localPosition_;
   return parent_->TransformPoint(localPosition_);

@@ -82,8 +82,6 @@ class Transform final : public Component {
   // Bumped every time this transform or one of its ancestors moves; systems that mirror transforms
   // (physics bodies) compare it to notice outside moves.
   uint64_t version() const;
-  // The newest version of any transform in the process: unchanged means nothing moved anywhere.
-  static uint64_t globalVersion();
   // Bumped only when this transform or an ancestor changes parent: what hangs above it (the body a
   // collider moves with) can change only then.
   uint64_t hierarchyVersion() const;
