@@ -25,6 +25,7 @@
 #include "platform/core/World.h"
 #include "platform/physics/TerrainCollider.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -429,6 +430,49 @@ TEST(Renderer, TheViewModelIsDrawnOverWhatItReachesIntoAndNotAtAllWhileHidden) {
       EXPECT_TRUE(r > 200 && g < 60) << "the middle is " << r << ", " << g << ", " << b;
     const auto [er, eg, eb] = frame.At(kWidth / 2 + 60, kHeight / 2);
     EXPECT_TRUE(er > 200 && eg < 60) << "beside the gun the wall shows: " << er << ", " << eg << ", " << eb;
+  }
+}
+
+// The sun straight ahead with a red box over the left of its disc, and a half see-through green box
+// against the open sky: the sky and the sun show only where nothing solid stands, and what is
+// see-through is blended over the sky, not covered by it.
+TEST(Renderer, TheSkyAndSunShowOnlyWhereNothingSolidStandsAndSeeThroughThingsGoOverThem) {
+  const Frame frame = RenderInChild([](World& world) {
+    AddMainCamera(world, 50);
+    SceneObject& sun = world.CreateObject("Sun");
+    sun.transform().SetEulerAngles({0, 180, 0});  // shining towards the camera: the disc mid-screen
+    sun.AddComponent<Light>().type = LightType::Directional;
+    auto box = [&](const char* name, Vec3 position, float size, Color color) {
+      SceneObject& object = world.CreateObject(name);
+      object.transform().SetPosition(position);
+      MeshRenderer& renderer = object.AddComponent<MeshRenderer>();
+      renderer.size = Vec3(size);
+      renderer.color = color;
+      renderer.emissive = true;
+    };
+    box("Over The Sun", {-0.5f, 0, 10}, 1, {1, 0, 0, 1});
+    box("See Through", {3, 2, 10}, 1.5f, {0, 1, 0, 0.5f});
+  });
+  if (!frame.rendered && frame.error.find("no GL") != std::string::npos) WF_SKIP_WITHOUT_WINDOW(frame.error);
+  ASSERT_TRUE(frame.rendered) << frame.error;
+  struct Case {
+    const char* what;
+    int x, y;
+    bool (*matches)(int r, int g, int b);
+  };
+  const Case cases[] = {
+      {"the sun's disc beside the box", 163, 90,
+       [](int r, int g, int b) { return r > 230 && g > 230 && b > 230; }},
+      {"the box over the disc, not lit by it", 156, 90,
+       [](int r, int g, int b) { return r > 200 && g < 60 && b < 60; }},
+      {"the see-through box, green over the sky's blue", 207, 59,
+       [](int r, int g, int b) { return g > b + 30 && b > 60 && r < 120; }},
+      {"open sky", 40, 30, [](int r, int g, int b) { return b > r + 30 && b > g && b > 150; }},
+  };
+  for (const Case& c : cases) {
+    const auto [r, g, b] = frame.At(c.x, c.y);
+    EXPECT_TRUE(c.matches(r, g, b)) << c.what << ": pixel (" << c.x << ", " << c.y << ") is " << r << ", "
+                                    << g << ", " << b;
   }
 }
 
