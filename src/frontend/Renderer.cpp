@@ -44,8 +44,9 @@ struct OutlineVertex {
 static_assert(sizeof(OutlineVertex) == 11 * sizeof(float));
 
 // The largest error a coarser level of a terrain chunk may show, in pixels: on these smooth fields that
-// is about where the switch between levels stops being visible.
-constexpr float kTerrainErrorPixels = 2.0f;
+// is about where the switch between levels stops being visible. At 3 rather than 2 the Hard wave's
+// view draws 5% fewer terrain triangles and a handful of its pixels change; at 4 thousands do.
+constexpr float kTerrainErrorPixels = 3.0f;
 
 }  // namespace
 
