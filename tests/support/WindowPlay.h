@@ -20,6 +20,8 @@
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "platform/core/JsonCodec.h"
 #include "support/Screenshot.h"
 #include "support/WindowScriptOutput.h"
@@ -66,7 +68,8 @@ class WindowPlay {
   WindowPlay& operator=(const WindowPlay&) = delete;
 
   // Starts the program and waits for its window and its first second of game time; false (with the
-  // reason in `why`) when no window appeared.
+  // reason in `why`) when no window appeared. A program that ended before showing one has also
+  // failed the test, so the caller's skip cannot hide it.
   bool Start(std::string& why) {
     if (!display_.ok()) {
       why = "xvfb-run did not start";
@@ -79,9 +82,21 @@ class WindowPlay {
                   WF_BINARY_DIR "/src/main/wildfront " + arguments_ + " --script " +
                   (dir_ / "script.json").string() + " > " + (dir_ / "out.txt").string() + " 2>&1");
     int code = -1;
-    const std::string window =
-        RunShell("timeout 120 " + display_.env() + "xdotool search --sync --name '^Wildfront$'", &code);
+    std::string window;
+    Until(
+        [&] {
+          window = RunShell(display_.env() + "xdotool search --name '^Wildfront$'", &code);
+          return code == 0;
+        },
+        120);
     if (code != 0) {
+      if (!Running()) {
+        // The program itself gave up (a refused script, a crash): that fails the test wherever it
+        // runs, unlike a display that never came up.
+        ADD_FAILURE() << "the program ended before its window showed:\n" << Log();
+        why = "the program ended before its window showed";
+        return false;
+      }
       why = "no window appeared under Xvfb:\n" + window + Log();
       return false;
     }
