@@ -182,7 +182,10 @@ struct PreferenceStore::Impl {
   // Reads only: a file that turns out not to be ours is left exactly as it was.
   void CheckOrCreateSchema() {
     {
-      Statement check(db, "PRAGMA quick_check");
+      // The full check, not quick_check: keys out of order (a damaged page can leave them so) pass
+      // the quick one, and then a write lands beside the old row instead of over it. The store is a
+      // few pages, so the full check costs nothing noticeable.
+      Statement check(db, "PRAGMA integrity_check(1)");
       if (!check) FailSql("not a readable SQLite database");
       int rc = sqlite3_step(check.get());
       if (rc != SQLITE_ROW) FailSql("not a readable SQLite database");

@@ -214,6 +214,22 @@ TEST_F(PreferenceStoreTest, UnusableFilesAreRefusedByNameAndLeftUntouched) {
          WriteBytes(p, bytes);
        },
        "damaged"},
+      // Found by fuzzing: one changed byte in a key leaves the keys out of order, which only the full
+      // check sees; opened, a write landed beside the old row and read back the old value.
+      {"keys out of order",
+       [&](const std::string& p) {
+         makeDatabase(p,
+                      "CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) "
+                      "WITHOUT ROWID;"
+                      "PRAGMA application_id = 1464225874; PRAGMA user_version = 1;"
+                      "INSERT INTO preferences VALUES ('Mode', 2), ('TotalCoins', 120), ('Weapon1', 1)");
+         std::string bytes = ReadBytes(p);
+         const size_t at = bytes.find("Mode", 4096);
+         ASSERT_NE(at, std::string::npos);
+         bytes[at] = '\xff';  // now sorts after every other key, where it is not
+         WriteBytes(p, bytes);
+       },
+       "damaged"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
