@@ -107,7 +107,7 @@ function(wf_add_tests)
       # machine, seven other tests beside them starve the game's frames. Labelled "window" so that
       # the sanitizer suite can leave them out (see CMakePresets.json). A new suite of that kind goes
       # in this list.
-      set(x_suites "AdWindow.*:CanvasScaling.*:FeedbackWindow.*:GameplayPlayedByHand.*:GameplayScreenshotTest.*:HintsWindow.*:HudWindow.*:MenuWindow.*:SettingsWindow.*")
+      set(x_suites "AdWindow.*:CanvasScaling.*:FeedbackWindow.*:GameplayPlayedByHand.*:GameplayScreenshotTest.*:HintsWindow.*:HudWindow.*:MenuWindow.*:SettingsWindow.*:WindowPlay.*")
       gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "${x_suites}"
                            PROPERTIES ENVIRONMENT "WF_TEST=1" RUN_SERIAL TRUE LABELS window)
       gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "-${x_suites}"

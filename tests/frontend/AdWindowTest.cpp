@@ -6,7 +6,6 @@
 // can be made (in CI that fails instead).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,41 +13,23 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 
 #include "frontend/AdOverlay.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "support/RunProgram.h"
 #include "support/Screenshot.h"
+#include "support/WindowPlay.h"
 #include "support/Windows.h"
-#include "support/XSession.h"
 
 namespace wf {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBinary = WF_BINARY_DIR "/src/main/wildfront";
 const std::string kFixture = WF_SOURCE_DIR "/tests/fixtures/frontend";
 const std::string kOffscreen =
     "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 ";
-
-struct Ran {
-  int code = -1;
-  std::string out;
-};
-
-Ran Execute(const std::string& command) {
-  Ran ran;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
-  if (!pipe) return ran;
-  std::array<char, 512> buffer;
-  while (fgets(buffer.data(), buffer.size(), pipe.get()))
-    ran.out += buffer.data();
-  const int status = pclose(pipe.release());
-  ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return ran;
-}
 
 fs::path TempDir(const std::string& name) {
   fs::path dir = fs::temp_directory_path() / ("wf_ad_window_" + std::to_string(getpid()) + "_" + name);
@@ -62,7 +43,7 @@ std::string Args(const fs::path& dir, const std::string& scene) {
 }
 
 // Loads the screenshot an offscreen run wrote; the run's folder goes either way.
-bool Taken(const Ran& ran, const fs::path& dir, const fs::path& png, test::Screenshot& shot) {
+bool Taken(const test::ProgramResult& ran, const fs::path& dir, const fs::path& png, test::Screenshot& shot) {
   const bool taken = ran.code == 0 && shot.Load(png.string());
   fs::remove_all(dir);
   return taken;
@@ -98,8 +79,8 @@ TEST(AdWindow, ScreenshotsShowTheCardsAndTheBannerWhereTheOverlayPutsThem) {
     // --after counts real seconds here (a driven run's game time stands still under a full-screen ad).
     // Three leave a busy machine time to open the card, and stay far short of the 20 s after which the
     // fixtures' interstitial may close or their video ends.
-    const Ran ran =
-        Execute(kOffscreen + kBinary + Args(dir, c.scene) + " --screenshot " + png.string() + " --after 3");
+    const test::ProgramResult ran =
+        test::RunProgram(Args(dir, c.scene) + " --screenshot " + png.string() + " --after 3", kOffscreen);
     test::Screenshot shot;
     if (!Taken(ran, dir, png, shot)) WF_SKIP_WITHOUT_WINDOW("no offscreen GL window:\n" << ran.out);
     ASSERT_EQ(shot.width, 960);
@@ -149,40 +130,21 @@ TEST(AdWindow, ARealClickOnTheCloseButtonTakesTheCardAwayRewardedOnlyAfterTheVid
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path dir = TempDir(std::string("click_") + c.scene);
-    const fs::path outFile = dir / "out.txt";
-    const fs::path shotFile = dir / "shot.png";
     std::string failure, out;
     test::Screenshot after;
     {
-      test::VirtualDisplay display(dir, 1280, 720);
-      if (!display.ok()) {
+      test::WindowPlay play(std::string("ad_click_") + c.scene,
+                            test::WindowLaunch("--log" + Args(dir, c.scene)));
+      std::string why;
+      if (!play.Start(why)) {
         fs::remove_all(dir);
-        WF_SKIP_WITHOUT_WINDOW("xvfb-run did not start");
+        WF_SKIP_WITHOUT_WINDOW(why);
       }
-      const std::string env = display.env();
-      // exec: the program is the process stopped at the end.
-      test::BackgroundCommand game("exec " + env + "env -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 " +
-                                   kBinary + " --log" + Args(dir, c.scene) + " > " + outFile.string() +
-                                   " 2>&1");
-      int code = -1;
-      const std::string windows =
-          test::RunShell("timeout 120 " + env + "xdotool search --sync --name '^Wildfront$'", &code);
-      if (code != 0) {
-        game.Stop();
-        const std::string said = test::ReadFileText(outFile);
-        fs::remove_all(dir);
-        WF_SKIP_WITHOUT_WINDOW("no window under Xvfb:\n" << windows << said);
-      }
-      const std::string id = windows.substr(0, windows.find('\n'));
-      auto said = [&](const char* line) {
-        return test::ReadFileText(outFile).find(line) != std::string::npos;
-      };
+      auto said = [&](const char* line) { return play.Log().find(line) != std::string::npos; };
       auto screenshot = [&] {
-        test::Screenshot shot;
-        test::RunShell(env + "import -window " + id + " png:" + shotFile.string());
+        test::Screenshot shot = play.Shot("shot");
         // Only the window at the canvas's size maps canvas points to its pixels.
-        if (!shot.Load(shotFile.string()) || shot.width != 960 || shot.height != 540)
-          return test::Screenshot{};
+        if (shot.width != 960 || shot.height != 540) return test::Screenshot{};
         return shot;
       };
       // Window and canvas share their size; xdotool counts from the top.
@@ -196,10 +158,9 @@ TEST(AdWindow, ARealClickOnTheCloseButtonTakesTheCardAwayRewardedOnlyAfterTheVid
       if (!clickable) {
         failure = "the close button never showed";
       } else {
-        test::RunShell(env + "xdotool mousemove --window " + id + " " +
-                       std::to_string(static_cast<int>(close.x)) + " " +
-                       std::to_string(540 - static_cast<int>(close.y)));
-        test::RunShell(env + "xdotool click 1");
+        play.X("mousemove --window " + play.id() + " " + std::to_string(static_cast<int>(close.x)) + " " +
+               std::to_string(540 - static_cast<int>(close.y)));
+        play.X("click 1");
         if (!test::WaitUntil([&] { return said(c.closed); }, kPatience)) failure = "the card never closed";
         // The picture once the game has drawn a frame without the card.
         test::WaitUntil(
@@ -211,8 +172,8 @@ TEST(AdWindow, ARealClickOnTheCloseButtonTakesTheCardAwayRewardedOnlyAfterTheVid
             },
             kPatience);
       }
-      game.Stop();
-      out = test::ReadFileText(outFile);
+      play.Stop();
+      out = play.Log();
     }
     int rewardState = -1;
     if (auto store = PreferenceStore::Open((dir / "prefs.db").string()))
@@ -248,8 +209,10 @@ TEST(AdWindow, TheMenusPromotionIsDrawnWhereItsCardLiesBelowTheBanner) {
       {"at": 0.3, "press": "Coins For An Ad"},
       {"at": 2.4, "read": ["Big/Full/Card:UiRect.anchoredPosition", "Big/Full/Card:UiRect.sizeDelta"]}]})";
   }
-  const Ran ran = Execute(kOffscreen + kBinary + " --prefs " + (dir / "prefs.db").string() + " --script " +
-                          script.string() + " --screenshot " + png.string() + " --after 2.5");
+  const test::ProgramResult ran =
+      test::RunProgram("--prefs " + (dir / "prefs.db").string() + " --script " + script.string() +
+                           " --screenshot " + png.string() + " --after 2.5",
+                       kOffscreen);
   test::Screenshot shot;
   if (!Taken(ran, dir, png, shot)) WF_SKIP_WITHOUT_WINDOW("no offscreen GL window:\n" << ran.out);
   ASSERT_EQ(shot.width, 960);

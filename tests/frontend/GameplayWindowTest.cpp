@@ -59,9 +59,9 @@ class GameplayScreenshotTest : public testing::Test {
     const std::string png = (dir_ / "gameplay.png").string();
     // With a script, --after counts game seconds: the picture is the state of the 2.9 s reads (the
     // bear and the player stand still), however slowly a sanitizer build draws its frames.
-    const test::WindowRun run = test::RunOnOwnDisplay(
+    const test::ProgramResult run = test::RunOnOwnDisplay(
         "--script " + kFixtures + "/gameplay_bear.json --screenshot " + png + " --after 3");
-    log_ = run.log;
+    log_ = run.Log();
     output_ = ScriptOutput::Parse(log_);
     if (run.code != 0 || !fs::exists(png)) return;
     if (!shot_.Load(png)) return;

@@ -39,9 +39,9 @@ class HudWindow : public testing::Test {
     fs::create_directories(dir_);
     const std::string png = (dir_ / "hud.png").string();
     // --after counts game seconds: the picture is the state of the 2.9 s reads (nothing moves by then).
-    const test::WindowRun run =
+    const test::ProgramResult run =
         test::RunOnOwnDisplay("--script " + kScript + " --screenshot " + png + " --after 3");
-    log_ = run.log;
+    log_ = run.Log();
     output_ = test::ScriptOutput::Parse(log_);
     if (run.code == 0 && fs::exists(png)) shot_.Load(png);
   }

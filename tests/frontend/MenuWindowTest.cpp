@@ -32,6 +32,7 @@
 #include "platform/ui/UiSystem.h"
 #include "support/SceneUi.h"
 #include "support/Screenshot.h"
+#include "support/WindowPlay.h"
 #include "support/Windows.h"
 #include "support/XSession.h"
 
@@ -40,7 +41,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBinary = WF_BINARY_DIR "/src/main/wildfront";
 const std::string kScenes = WF_SOURCE_DIR "/assets/scenes/";
 // Not the canvas's shape: the canvas is scaled by 1.25 and letterboxed by 22.5 pixels top and bottom.
 constexpr int kScreenWidth = 1200, kScreenHeight = 720;
@@ -120,25 +120,18 @@ Played Play() {
   const fs::path dir = fs::temp_directory_path() / ("wf_menu_window_" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "cache");
-  test::VirtualDisplay display(dir, kScreenWidth, kScreenHeight);
-  if (!display.ok()) {
-    played.noWindow = true;
-    played.failure = "xvfb-run did not start";
-    return played;
-  }
-  const std::string env = display.env();
-  const fs::path outFile = dir / "out.txt";
   const fs::path prefs = dir / "prefs.db";
   // A first launch: a new store and cache folder, the network reported reachable so the start-up card
-  // goes on to the menu. exec: the program is the process stopped at the end.
-  test::BackgroundCommand game("exec " + env +
-                               "env -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 "
-                               "WF_REACHABILITY=ReachableViaLocalAreaNetwork WILDFRONT_CACHE_DIR=" +
-                               (dir / "cache").string() + " " + kBinary + " --fullscreen --log --prefs " +
-                               prefs.string() + " > " + outFile.string() + " 2>&1");
-  auto out = [&] { return test::ReadFileText(outFile); };
+  // goes on to the menu.
+  test::WindowLaunch launch(
+      "--fullscreen --log --prefs " + prefs.string(),
+      "WF_REACHABILITY=ReachableViaLocalAreaNetwork WILDFRONT_CACHE_DIR=" + (dir / "cache").string());
+  launch.width = kScreenWidth;
+  launch.height = kScreenHeight;
+  test::WindowPlay play("menu_window", launch);
+  auto out = [&] { return play.Log(); };
   auto finish = [&](const std::string& failure) {
-    game.Stop();
+    play.Stop();
     played.failure = failure;
     played.log = out();
     if (fs::exists(prefs)) {
@@ -156,14 +149,12 @@ Played Play() {
     return store ? store->GetInt("TotalCoins") : -1;
   };
 
-  int code = -1;
-  const std::string windows =
-      test::RunShell("timeout 120 " + env + "xdotool search --sync --name '^Wildfront$'", &code);
-  if (code != 0) {
+  std::string why;
+  if (!play.Start(why)) {
     played.noWindow = true;
-    return finish("no window appeared under Xvfb:\n" + windows);
+    return finish(why);
   }
-  const std::string id = windows.substr(0, windows.find('\n'));
+  const std::string& id = play.id();
   // Raw RGB: quick enough to catch several frames of the loading bar.
   const fs::path shotFile = dir / "shot.rgb";
   // WF_WINDOW_SHOTS=DIR keeps every picture the run takes there as a numbered PNG, to look at them.
@@ -171,7 +162,7 @@ Played Play() {
   int taken = 0;
   auto screenshot = [&] {
     test::Screenshot shot;
-    test::RunShell(env + "import -window " + id + " -depth 8 rgb:" + shotFile.string());
+    play.OnDisplay("import -window " + id + " -depth 8 rgb:" + shotFile.string());
     shot.LoadRgb(shotFile.string(), kScreenWidth, kScreenHeight);
     if (keep && *keep) {
       char name[32];
@@ -184,12 +175,12 @@ Played Play() {
   // The pointer rests on the left margin, clear of every button, so no hover tint is in a picture.
   const Vec2 rest = ToWindow({30, 270});
   auto pointAt = [&](Vec2 window) {
-    test::RunShell(env + "xdotool mousemove --window " + id + " " + std::to_string(std::lround(window.x)) +
-                   " " + std::to_string(std::lround(window.y)));
+    play.X("mousemove --window " + id + " " + std::to_string(std::lround(window.x)) + " " +
+           std::to_string(std::lround(window.y)));
   };
   auto click = [&](Vec2 canvas) {
     pointAt(ToWindow(canvas));
-    test::RunShell(env + "xdotool click 1");
+    play.X("click 1");
     pointAt(rest);
   };
   auto clickOn = [&](const test::SceneUi& ui, const std::string& path) { click(ui.RectOf(path).center()); };
@@ -289,7 +280,7 @@ Played Play() {
 
   // Back to the menu through the pause panel (Esc, then its MAIN MENU button), past the interstitial
   // when one is ready, and a second video there: the menu loaded again pays each reward once.
-  test::RunShell(env + "xdotool windowfocus --sync " + id + " key Escape");
+  play.X("windowfocus --sync " + id + " key Escape");
   const std::string kPauseMenu = "HUD/Pause Panel/Menu Button";
   if (!waitForShot("paused", shows(LeftEnd(Level().RectOf(kPauseMenu)), Level().ColorOf(kPauseMenu))))
     return finish("Esc did not bring up the pause panel");

@@ -7,29 +7,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+
+#include "support/RunProgram.h"
 
 namespace wf::test {
 
+// What `command` wrote; its exit code in `exitCode`.
 inline std::string RunShell(const std::string& command, int* exitCode = nullptr) {
-  std::string output;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
-  if (!pipe) return output;
-  std::array<char, 512> buffer;
-  while (fgets(buffer.data(), buffer.size(), pipe.get()))
-    output += buffer.data();
-  const int status = pclose(pipe.release());
-  if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return output;
+  ProgramResult run = RunCommand(command);
+  if (exitCode) *exitCode = run.code;
+  return std::move(run.out);
 }
 
 inline std::string ReadFileText(const std::filesystem::path& file) {
@@ -69,10 +64,13 @@ class BackgroundCommand {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
+      code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       return false;
     }
     return true;
   }
+  // The exit code once Running() has seen it end by itself; -1 until then, and when Stop() ended it.
+  int code() const { return code_; }
   // SIGTERM (SDL turns it into a quit), then SIGKILL after `seconds`.
   void Stop(double seconds = 20) {
     if (pid_ <= 0) return;
@@ -83,10 +81,12 @@ class BackgroundCommand {
       waitpid(pid_, nullptr, 0);
       pid_ = -1;
     }
+    code_ = -1;
   }
 
  private:
   pid_t pid_ = -1;
+  int code_ = -1;
 };
 
 // An Xvfb screen of `width` x `height` for as long as this lives. `env()` prefixes a command so it
