@@ -129,6 +129,19 @@ class GameplayLevel : public ::testing::Test {
     return sides;
   }
 
+  // A soldier-sized body the test throws or drops: an 80 kg upright capsule at `position`.
+  Rigidbody& Body(const std::string& name, const Vec3& position) {
+    SceneObject& body = world_->CreateObject(name);
+    body.transform().SetPosition(position);
+    CapsuleCollider& capsule = body.AddComponent<CapsuleCollider>();
+    capsule.radius = 0.4f;
+    capsule.height = 1.8f;
+    Rigidbody& rb = body.AddComponent<Rigidbody>();
+    rb.mass = 80;
+    rb.freezeRotation = true;
+    return rb;
+  }
+
   static inline std::unique_ptr<World> world_;
   static inline std::unique_ptr<Diagnostics> diagnostics_ = std::make_unique<Diagnostics>();
   static inline bool loaded_ = false;
@@ -388,14 +401,8 @@ TEST_P(GameplayEdge, NeitherABodyThrownAtTheStockadeNorAWolfSentPastItGetsOut) {
 
   Vec3 spot;
   ASSERT_TRUE(ClearSpot(side, 4, spot)) << "no open ground in front of the stockade";
-  SceneObject& body = world().CreateObject("Thrown");
-  body.transform().SetPosition(spot + Vec3(0, 0.5f, 0));
-  CapsuleCollider& capsule = body.AddComponent<CapsuleCollider>();
-  capsule.radius = 0.4f;
-  capsule.height = 1.8f;
-  Rigidbody& rb = body.AddComponent<Rigidbody>();
-  rb.mass = 80;
-  rb.freezeRotation = true;
+  Rigidbody& rb = Body("Thrown", spot + Vec3(0, 0.5f, 0));
+  SceneObject& body = rb.object();
   world().Step(1.0f / 60);
   rb.SetVelocity(side.Out() * 25.0f + Vec3(0, 4, 0));
 
@@ -436,15 +443,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GameplayLevel, ABodyDroppedAtTheStartComesToRestOnTheGround) {
   const Vec3 start = world().Find("PlayerStart")->transform().position();
-  SceneObject& body = world().CreateObject("Dropped");
   // Beside the start, clear of the player standing on it (the clearing is flat there).
-  body.transform().SetPosition(start + Vec3(2, 3, 0));
-  CapsuleCollider& capsule = body.AddComponent<CapsuleCollider>();
-  capsule.radius = 0.4f;
-  capsule.height = 1.8f;
-  Rigidbody& rb = body.AddComponent<Rigidbody>();
-  rb.mass = 80;
-  rb.freezeRotation = true;
+  Rigidbody& rb = Body("Dropped", start + Vec3(2, 3, 0));
+  SceneObject& body = rb.object();
   for (int frame = 0; frame < 120; ++frame)
     world().Step(1.0f / 60);
   EXPECT_NEAR(body.transform().position().y, start.y + 0.9f, 0.1f) << "the capsule's foot on the ground";

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/JsonCodec.h"
@@ -201,6 +203,32 @@ Json HandScript(Json steps, const std::vector<std::string>& paths) {
   return Json{{"scene", "Gameplay"}, {"until", until}, {"steps", steps}};
 }
 
+// What a player does in turn: each step's X input (xdotool's arguments), each followed by the game
+// time it is given, and the name the reads are kept under once the step is done. Game time passes at
+// the frame rate the machine manages; real time runs ahead of it on a busy machine.
+struct HandStep {
+  const char* name;
+  std::vector<std::pair<const char*, double>> input;
+};
+using ReadsAfter = std::map<std::string, ScriptOutput>;
+void PlaySteps(test::WindowPlay& window, const std::vector<HandStep>& steps, ReadsAfter& after) {
+  for (const HandStep& step : steps) {
+    for (const auto& [input, seconds] : step.input) {
+      window.X(input);
+      ASSERT_TRUE(window.WaitGame(seconds)) << step.name << ": " << input << "\n" << window.Log();
+    }
+    after[step.name] = window.Output();
+  }
+}
+
+// How far the view turned between two reads, about each axis in degrees (-180..180).
+Vec3 Turned(const ScriptOutput& from, const ScriptOutput& to) {
+  const Vec3 a = ToVec3(from.Last("MainCamera:Camera.transform.eulerAngles"));
+  const Vec3 b = ToVec3(to.Last("MainCamera:Camera.transform.eulerAngles"));
+  return {std::remainder(b.x - a.x, 360.0f), std::remainder(b.y - a.y, 360.0f),
+          std::remainder(b.z - a.z, 360.0f)};
+}
+
 TEST(GameplayPlayedByHand, KeysAndTheMouseMoveLookAndShootAnAnimal) {
   // A bear standing still 8 units ahead; the player's position and view, the HUD's clip slider and the
   // bear's health.
@@ -220,48 +248,36 @@ TEST(GameplayPlayedByHand, KeysAndTheMouseMoveLookAndShootAnAnimal) {
                          "HUD/Clip Slider:Slider.value", "Target Bear:AIHealthManager.health"}));
   std::string why;
   if (!window.Start(why)) WF_SKIP_WITHOUT_WINDOW(why);
-  // Game time passes at the frame rate the machine manages; each action waits for a second of it.
-  const ScriptOutput before = window.Output();
-  // Walk forward: hold W for a second of game time (real time runs ahead of it on a busy machine).
-  window.X("keydown w");
-  ASSERT_TRUE(window.WaitGame(1));
-  window.X("keyup w");
-  ASSERT_TRUE(window.WaitGame(1));
-  const ScriptOutput walked = window.Output();
-  // Look right (0.15 degrees per pixel: 15 degrees)...
-  window.X("mousemove_relative -- 100 0");
-  ASSERT_TRUE(window.WaitGame(1));
-  const ScriptOutput turned = window.Output();
-  // ...then back, and a little down, onto the bear's body.
-  window.X("mousemove_relative -- -100 40");
-  ASSERT_TRUE(window.WaitGame(1));
-  const ScriptOutput aimed = window.Output();
-  // Fire a short burst.
-  window.X("mousedown 1");
-  ASSERT_TRUE(window.WaitGame(0.25));
-  window.X("mouseup 1");
-  ASSERT_TRUE(window.WaitGame(1));
-  const ScriptOutput fired = window.Output();
-  // Reload: the rifle takes 1.8 s of game time.
-  window.X("key r");
-  ASSERT_TRUE(window.WaitGame(3.5));
-  const ScriptOutput reloaded = window.Output();
+  ReadsAfter after{{"before", window.Output()}};
+  ASSERT_NO_FATAL_FAILURE(PlaySteps(window,
+                                    {
+                                        // Walk forward: hold W for a second of game time.
+                                        {"walked", {{"keydown w", 1}, {"keyup w", 1}}},
+                                        // Look right (0.15 degrees per pixel: 15 degrees)...
+                                        {"turned", {{"mousemove_relative -- 100 0", 1}}},
+                                        // ...then back, and a little down, onto the bear's body.
+                                        {"aimed", {{"mousemove_relative -- -100 40", 1}}},
+                                        // Fire a short burst.
+                                        {"fired", {{"mousedown 1", 0.25}, {"mouseup 1", 1}}},
+                                        // Reload: the rifle takes 1.8 s of game time.
+                                        {"reloaded", {{"key r", 3.5}}},
+                                    },
+                                    after));
   window.Stop();
   const ScriptOutput end = window.Output();
   const std::string log = window.Log();
+  const ScriptOutput &before = after.at("before"), &walked = after.at("walked"), &fired = after.at("fired");
 
   const Vec3 start = ToVec3(before.Last("Player:PlayerAvatar.transform.position"));
   const Vec3 moved = ToVec3(walked.Last("Player:PlayerAvatar.transform.position"));
   EXPECT_GT(moved.z - start.z, 0.2f) << "W walks the player forward (+Z)\n" << log;
-  const Vec3 view0 = ToVec3(before.Last("MainCamera:Camera.transform.eulerAngles"));
-  const Vec3 view1 = ToVec3(turned.Last("MainCamera:Camera.transform.eulerAngles"));
-  const Vec3 view2 = ToVec3(aimed.Last("MainCamera:Camera.transform.eulerAngles"));
-  EXPECT_NEAR(std::remainder(view1.y - view0.y, 360.0f), 15.0f, 1.0f) << "the mouse turns the view right";
-  EXPECT_NEAR(std::remainder(view2.y - view0.y, 360.0f), 0.0f, 1.0f) << "and back";
-  EXPECT_NEAR(std::remainder(view2.x - view0.x, 360.0f), 6.0f, 1.0f) << "and down";
+  EXPECT_NEAR(Turned(before, after.at("turned")).y, 15.0f, 1.0f) << "the mouse turns the view right";
+  const Vec3 aimed = Turned(before, after.at("aimed"));
+  EXPECT_NEAR(aimed.y, 0.0f, 1.0f) << "and back";
+  EXPECT_NEAR(aimed.x, 6.0f, 1.0f) << "and down";
   const float clipBefore = before.Last("HUD/Clip Slider:Slider.value").get<float>();
   const float clipFired = fired.Last("HUD/Clip Slider:Slider.value").get<float>();
-  const float clipReloaded = reloaded.Last("HUD/Clip Slider:Slider.value").get<float>();
+  const float clipReloaded = after.at("reloaded").Last("HUD/Clip Slider:Slider.value").get<float>();
   EXPECT_LT(clipFired, clipBefore) << "firing spends the HUD's clip\n" << log;
   EXPECT_GT(clipReloaded, clipFired) << "R fills it again";
   EXPECT_LT(fired.Last("Target Bear:AIHealthManager.health").get<float>(),
@@ -292,15 +308,12 @@ TEST(GameplayPlayedByHand, TheMouseStillLooksWhileThePickUpButtonShows) {
       << "the box in reach shows the button\n"
       << window.Log();
   ASSERT_TRUE(window.WaitGame(1));
-  const ScriptOutput before = window.Output();
-  window.X("mousemove_relative -- 100 0");
-  ASSERT_TRUE(window.WaitGame(1));
-  const ScriptOutput turned = window.Output();
+  ReadsAfter after{{"before", window.Output()}};
+  ASSERT_NO_FATAL_FAILURE(PlaySteps(window, {{"turned", {{"mousemove_relative -- 100 0", 1}}}}, after));
   window.Stop();
-  const Vec3 view0 = ToVec3(before.Last("MainCamera:Camera.transform.eulerAngles"));
-  const Vec3 view1 = ToVec3(turned.Last("MainCamera:Camera.transform.eulerAngles"));
-  EXPECT_NEAR(std::remainder(view1.y - view0.y, 360.0f), 15.0f, 1.0f) << "100 pixels of mouse turn the view\n"
-                                                                      << window.Log();
+  EXPECT_NEAR(Turned(after.at("before"), after.at("turned")).y, 15.0f, 1.0f)
+      << "100 pixels of mouse turn the view\n"
+      << window.Log();
 }
 
 }  // namespace
