@@ -28,7 +28,10 @@ target_link_libraries(wf::DetourCrowd INTERFACE wf::Detour)
 add_library(wf::detour_crowd INTERFACE IMPORTED)
 target_link_libraries(wf::detour_crowd INTERFACE wf::Recast wf::DetourCrowd wf::Detour)
 
-# Window, GL, fonts: only the front end uses them.
+# Window, GL, fonts: only the front end uses them, and the fuzz build leaves the front end out.
+if(WF_FUZZ)
+  return()
+endif()
 find_package(SDL2 CONFIG)
 find_package(OpenGL COMPONENTS OpenGL EGL)
 pkg_check_modules(STB IMPORTED_TARGET stb)
