@@ -94,9 +94,9 @@ void AnimalAI::Escape() {
   Transform& marker = FleeMarker();
   marker.SetPosition(-2 * targetDetectionRadius * away);
   agent->SetDestination(marker.position());
-  animator->SetBool("isRunning", true);
-  animator->SetBool("isWalking", false);
-  animator->SetBool("isAttacking", false);
+  animator->SetBool(runningSlot_, "isRunning", true);
+  animator->SetBool(walkingSlot_, "isWalking", false);
+  animator->SetBool(attackingSlot_, "isAttacking", false);
   randomPatrolPoint = RandomPatrolPoint();
 }
 
@@ -105,16 +105,16 @@ void AnimalAI::Patrol() {
   if (GroundDistance(transform().position(), randomPatrolPoint) < kPatrolPointReached)
     randomPatrolPoint = RandomPatrolPoint();
   agent->SetDestination(randomPatrolPoint);
-  animator->SetBool("isWalking", true);
-  animator->SetBool("isRunning", false);
-  animator->SetBool("isAttacking", false);
+  animator->SetBool(walkingSlot_, "isWalking", true);
+  animator->SetBool(runningSlot_, "isRunning", false);
+  animator->SetBool(attackingSlot_, "isAttacking", false);
 }
 
 void AnimalAI::Idle() {
   agent->speed = 0;
-  animator->SetBool("isRunning", false);
-  animator->SetBool("isWalking", false);
-  animator->SetBool("isAttacking", false);
+  animator->SetBool(runningSlot_, "isRunning", false);
+  animator->SetBool(walkingSlot_, "isWalking", false);
+  animator->SetBool(attackingSlot_, "isAttacking", false);
   // The next Patrol heads for the origin until it comes near it or the routine draws a new point.
   randomPatrolPoint = Vec3(0);
 }
@@ -129,27 +129,27 @@ void AnimalAI::Attack() {
   agent->SetDestination(player);
   // Face the player without tilting.
   transform().LookAt(Vec3(player.x, transform().position().y, player.z));
-  animator->SetBool("isAttacking", true);
-  animator->SetBool("isWalking", false);
-  animator->SetBool("isRunning", false);
+  animator->SetBool(attackingSlot_, "isAttacking", true);
+  animator->SetBool(walkingSlot_, "isWalking", false);
+  animator->SetBool(runningSlot_, "isRunning", false);
   randomPatrolPoint = Vec3(0);
 }
 
 void AnimalAI::Chase() {
   agent->speed = runSpeed;
   agent->SetDestination(target->position());
-  animator->SetBool("isRunning", true);
-  animator->SetBool("isWalking", false);
-  animator->SetBool("isAttacking", false);
+  animator->SetBool(runningSlot_, "isRunning", true);
+  animator->SetBool(walkingSlot_, "isWalking", false);
+  animator->SetBool(attackingSlot_, "isAttacking", false);
   randomPatrolPoint = Vec3(0);
 }
 
 void AnimalAI::FindPlayer() {
   agent->speed = walkSpeed;
   agent->SetDestination(target->position());
-  animator->SetBool("isWalking", true);
-  animator->SetBool("isRunning", false);
-  animator->SetBool("isAttacking", false);
+  animator->SetBool(walkingSlot_, "isWalking", true);
+  animator->SetBool(runningSlot_, "isRunning", false);
+  animator->SetBool(attackingSlot_, "isAttacking", false);
 }
 
 Vec3 AnimalAI::RandomPatrolPoint() const {

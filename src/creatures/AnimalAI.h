@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "platform/anim/Animator.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
@@ -23,7 +24,6 @@ namespace wf {
 template <class T>
 class Describer;
 class AIHealthManager;
-class Animator;
 class Collider;
 class NavAgent;
 class Transform;
@@ -55,6 +55,8 @@ class AnimalAI : public Component {
   Ref<NavAgent> agent;
   Ref<Animator> animator;
   Ref<AIHealthManager> healthManager;
+  // Set every frame: looked up once per controller.
+  Animator::ParameterSlot walkingSlot_, runningSlot_, attackingSlot_;
 
  public:
   // One decision step; nothing when the animal is dead.

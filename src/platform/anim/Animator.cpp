@@ -1,6 +1,7 @@
 #include "platform/anim/Animator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/anim/AnimationSystem.h"
@@ -88,6 +89,8 @@ bool Animator::Ready() {
   }
   if (controller == readyFor_) return true;
   readyFor_ = controller;
+  static std::atomic<uint64_t> lastBinding{0};
+  binding_ = ++lastBinding;
   const AnimatorController::Compiled& c = controller->compiled();
   values_.assign(controller->parameters.size(), {});
   for (size_t i = 0; i < values_.size(); ++i) {
@@ -146,6 +149,15 @@ int Animator::Parameter(std::string_view name, AnimatorParameterType type, const
 void Animator::SetBool(std::string_view name, bool value) {
   int i = Parameter(name, AnimatorParameterType::Bool, "SetBool");
   if (i >= 0) values_[i].boolValue = value;
+}
+
+void Animator::SetBool(ParameterSlot& slot, std::string_view name, bool value) {
+  if (!Ready()) return;
+  if (slot.binding != binding_) {
+    slot.index = Parameter(name, AnimatorParameterType::Bool, "SetBool");
+    slot.binding = binding_;
+  }
+  if (slot.index >= 0) values_[slot.index].boolValue = value;
 }
 
 void Animator::SetInteger(std::string_view name, int value) {

@@ -59,6 +59,14 @@ class Animator : public Component {
   int GetInteger(std::string_view name);
   float GetFloat(std::string_view name);
   bool IsTriggerSet(std::string_view name);
+  // Where a bool sits in the current controller, kept by a caller that sets the same bools every
+  // frame (an animal sets three), so the name is looked up once per controller instead of per call.
+  struct ParameterSlot {
+    uint64_t binding = 0;  // the animator binding the index belongs to; 0: not looked up yet
+    int index = -1;        // -1: the controller has no such bool (logged when first looked up)
+  };
+  // SetBool(name, value) through a slot: the same effect and the same log lines.
+  void SetBool(ParameterSlot& slot, std::string_view name, bool value);
 
   // --- States ----------------------------------------------------------------------------------------
   // Switches at once (no blend) to the state; layer -1: the first layer that has a state of that name.
@@ -135,6 +143,7 @@ class Animator : public Component {
   void SetTriggerByName(const std::string& name) { SetTrigger(name); }
 
   std::shared_ptr<AnimatorController> readyFor_;  // the controller values_ and layers_ belong to
+  uint64_t binding_ = 0;  // unique per binding to a controller, process-wide, so a stale slot never matches
   std::vector<ParameterValue> values_;
   std::vector<LayerState> layers_;
   std::unordered_set<std::string> logged_;

@@ -1,7 +1,9 @@
 // Animator state machines, animation events and bones, over real frames of a real World.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -340,6 +342,38 @@ TEST_F(AnimatorTest, UnknownOrMistypedParameterLogsOnceAndChangesNothing) {
   EXPECT_FALSE(bare.IsInState(0, "Idle"));
   Run(0.1f);
   EXPECT_EQ(CountLines(world.log(), "Animator on 'Bare' has no controller"), 1);
+}
+
+TEST_F(AnimatorTest, BoolSetThroughASlotFollowsAControllerSwapAndLogsMisuseOnce) {
+  Animator::ParameterSlot running, missing, mistyped;
+  animator.SetBool(running, "isRunning", true);
+  Run(0.3f);
+  EXPECT_TRUE(animator.IsInState(0, "Run"));
+
+  // The same parameters in another order: a slot still holding the old index would set "lean".
+  Json swapped = Json::parse(std::ifstream(std::string(kFixtures) + "/creature.json"));
+  std::reverse(swapped["parameters"].begin(), swapped["parameters"].end());
+  const std::string path = testing::TempDir() + "/creature_reversed.json";
+  std::ofstream(path) << swapped.dump();
+  Diagnostics diagnostics;
+  animator.controller = world.assets().Load<AnimatorController>(path, diagnostics);
+  ASSERT_TRUE(animator.controller) << diagnostics.ToString();
+  animator.SetBool(running, "isRunning", true);
+  EXPECT_TRUE(animator.GetBool("isRunning"));
+  EXPECT_FLOAT_EQ(animator.GetFloat("lean"), 0);
+  Run(0.3f);
+  EXPECT_TRUE(animator.IsInState(0, "Run"));
+  animator.SetBool(running, "isRunning", false);
+  EXPECT_FALSE(animator.GetBool("isRunning"));
+
+  for (int i = 0; i < 3; ++i) {
+    animator.SetBool(missing, "Nope", true);
+    animator.SetBool(mistyped, "attack", true);
+  }
+  EXPECT_FALSE(animator.GetBool("Nope"));
+  EXPECT_EQ(animator.GetInteger("attack"), 0);
+  EXPECT_EQ(CountLines(world.log(), "SetBool(\"Nope\")"), 1);
+  EXPECT_EQ(CountLines(world.log(), "SetBool(\"attack\"): the parameter is of type int, not bool"), 1);
 }
 
 TEST_F(AnimatorTest, EventWithoutATargetOperationIsLoggedOnceAtFirstUse) {
