@@ -12,19 +12,19 @@
 namespace wf {
 
 AudioSystem::AudioSystem(World& world) : world_(world), output_(std::make_unique<NullAudioOutput>()) {
-  Synth::Install(world.assets(), DefersMusic());
+  Synth::Install(world.assets(), DefersSamples());
 }
 
 AudioSystem::~AudioSystem() = default;
 
 void AudioSystem::SetOutput(std::unique_ptr<AudioOutput> output) {
   output_ = output ? std::move(output) : std::make_unique<NullAudioOutput>();
-  // An output that plays aloud gets its music made at load, where today's load already waits, not
-  // in the middle of play when a track is first switched to.
-  Synth::Install(world_.assets(), DefersMusic());
+  // An output that plays aloud gets its clips made at load, where today's load already waits, not
+  // in the middle of play when a track is first switched to or a sound first plays.
+  Synth::Install(world_.assets(), DefersSamples());
 }
 
-bool AudioSystem::DefersMusic() const {
+bool AudioSystem::DefersSamples() const {
   return dynamic_cast<const NullAudioOutput*>(output_.get()) != nullptr;
 }
 
@@ -63,7 +63,7 @@ std::shared_ptr<AudioClip> AudioSystem::Clip(std::string_view name) {
   // the same object.
   const std::string path = "synth:" + std::string(name);
   if (auto found = world_.assets().FindLoaded(path)) return std::dynamic_pointer_cast<AudioClip>(found);
-  std::shared_ptr<AudioClip> clip = Synth::Make(name, DefersMusic());
+  std::shared_ptr<AudioClip> clip = Synth::Make(name, DefersSamples());
   if (clip) world_.assets().Add(path, clip);
   return clip;
 }

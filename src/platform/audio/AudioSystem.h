@@ -56,8 +56,8 @@ class AudioSystem final : public WorldSystem {
   void EndFrame(float dt) override;
 
  private:
-  // True while the output plays nothing aloud: no one reads the music's samples then.
-  bool DefersMusic() const;
+  // True while the output plays nothing aloud: no one reads the clips' samples then.
+  bool DefersSamples() const;
 
   World& world_;
   std::unique_ptr<AudioOutput> output_;

@@ -137,14 +137,14 @@ float MetalTick(float t, float at, float pitch, Noise& noise) {
 
 // A gunshot: a bright crack, a filtered noise body, a falling low thump and a short tail.
 struct ShotRecipe {
-  float length, crackTau, bodyTau, bodyCutoff, thumpFrom, thumpTo, thumpTau, thumpLevel, tailTau;
+  float crackTau, bodyTau, bodyCutoff, thumpFrom, thumpTo, thumpTau, thumpLevel, tailTau;
 };
 
-std::vector<float> Shot(const ShotRecipe& r, uint32_t seed) {
+std::vector<float> Shot(const ShotRecipe& r, uint32_t seed, float seconds) {
   Noise noise(seed);
   LowPass body, tail;
   Phase thump;
-  return Render(r.length, 0.95f, [&](float t) {
+  return Render(seconds, 0.95f, [&](float t) {
     const float n = noise.Next();
     const float crack = n * Decay(t, r.crackTau);
     const float bodyNoise = body.Process(n, r.bodyCutoff) * Decay(t, r.bodyTau) * 3.0f;
@@ -154,10 +154,10 @@ std::vector<float> Shot(const ShotRecipe& r, uint32_t seed) {
   });
 }
 
-std::vector<float> Reload(uint32_t seed) {
+std::vector<float> Reload(uint32_t seed, float seconds) {
   Noise noise(seed);
   LowPass slide;
-  return Render(0.7f, 0.8f, [&](float t) {
+  return Render(seconds, 0.8f, [&](float t) {
     // Magazine out, a sliding scrape, magazine in, then the bolt a beat later.
     const float scrape = slide.Process(noise.Next(), 2500.0f) * Envelope(t - 0.18f, 0.22f, 0.05f, 0.1f);
     return MetalTick(t, 0.03f, 0.8f, noise) + 0.8f * scrape + MetalTick(t, 0.42f, 1.0f, noise) +
@@ -165,17 +165,17 @@ std::vector<float> Reload(uint32_t seed) {
   });
 }
 
-std::vector<float> EmptyClick(uint32_t seed) {
+std::vector<float> EmptyClick(uint32_t seed, float seconds) {
   Noise noise(seed);
-  return Render(0.08f, 0.7f, [&](float t) { return MetalTick(t, 0.0f, 1.7f, noise); });
+  return Render(seconds, 0.7f, [&](float t) { return MetalTick(t, 0.0f, 1.7f, noise); });
 }
 
-std::vector<float> Explosion(uint32_t seed) {
+std::vector<float> Explosion(uint32_t seed, float seconds) {
   Noise noise(seed);
   Noise crackles(seed ^ 0x9e3779b9u);
   LowPass rumble, rumble2;
   Phase boom;
-  return Render(2.2f, 0.95f, [&](float t) {
+  return Render(seconds, 0.95f, [&](float t) {
     const float n = noise.Next();
     // The rumble darkens as it dies away.
     const float cutoff = 200.0f + 1800.0f * Decay(t, 0.25f);
@@ -189,26 +189,26 @@ std::vector<float> Explosion(uint32_t seed) {
 
 // --- Creatures --------------------------------------------------------------------------------------
 
-std::vector<float> Growl(uint32_t seed) {
+std::vector<float> Growl(uint32_t seed, float seconds) {
   Noise noise(seed);
   Phase voice, flutter;
   LowPass throat, breath;
-  return Render(1.2f, 0.85f, [&](float t) {
+  return Render(seconds, 0.85f, [&](float t) {
     const float f = 82.0f + 10.0f * Sine(flutter.Advance(4.5f));
     // A rough amplitude flutter gives the rattle of a growl.
     const float rattle = 0.55f + 0.45f * std::abs(Sine(t * 13.0f));
     const float tone = throat.Process(Saw(voice.Advance(f)), 700.0f) * rattle;
     const float air = breath.Process(noise.Next(), 500.0f) * 0.8f;
-    return (tone + air) * Envelope(t, 1.2f, 0.15f, 0.35f);
+    return (tone + air) * Envelope(t, seconds, 0.15f, 0.35f);
   });
 }
 
-std::vector<float> Roar(uint32_t seed) {
+std::vector<float> Roar(uint32_t seed, float seconds) {
   Noise noise(seed);
   Phase voice, vibrato;
   Resonator formant1, formant2;
   LowPass breath;
-  return Render(1.8f, 0.95f, [&](float t) {
+  return Render(seconds, 0.95f, [&](float t) {
     // Pitch rises into the roar and falls as the breath runs out.
     const float contour =
         t < 0.5f ? 110.0f + 70.0f * (t / 0.5f) : 180.0f - 80.0f * std::min(1.0f, (t - 0.5f) / 1.2f);
@@ -216,15 +216,15 @@ std::vector<float> Roar(uint32_t seed) {
     const float source = Saw(voice.Advance(f)) + 0.6f * breath.Process(noise.Next(), 3000.0f);
     const float shaped =
         8.0f * formant1.Process(source, 650.0f, 180.0f) + 5.0f * formant2.Process(source, 1150.0f, 250.0f);
-    return std::tanh(1.5f * shaped) * Envelope(t, 1.8f, 0.2f, 0.6f);
+    return std::tanh(1.5f * shaped) * Envelope(t, seconds, 0.2f, 0.6f);
   });
 }
 
-std::vector<float> Bite(uint32_t seed) {
+std::vector<float> Bite(uint32_t seed, float seconds) {
   Noise noise(seed);
   LowPass crunch;
   Resonator snap;
-  return Render(0.4f, 0.9f, [&](float t) {
+  return Render(seconds, 0.9f, [&](float t) {
     const float n = noise.Next();
     // Jaws snapping shut twice, then a wet crunch.
     const float jaws =
@@ -237,39 +237,39 @@ std::vector<float> Bite(uint32_t seed) {
 
 // A last cry: a yelp that falls away and breaks up as the breath goes; the source's pitch makes it a
 // small or a large animal's.
-std::vector<float> DeathCry(uint32_t seed) {
+std::vector<float> DeathCry(uint32_t seed, float seconds) {
   Noise noise(seed);
   Phase voice;
   Resonator formant;
   LowPass breath;
-  return Render(1.0f, 0.85f, [&](float t) {
+  return Render(seconds, 0.85f, [&](float t) {
     const float f = Glide(t, 480.0f, 120.0f, 0.3f);
     const float tone = std::tanh(2.5f * Sine(voice.Advance(f)));
     const float rasp = breath.Process(noise.Next(), 1800.0f) * std::min(1.0f, t * 2.0f);
     const float shaped = tone + 3.0f * formant.Process(tone + rasp, 700.0f, 260.0f);
-    return shaped * Envelope(t, 1.0f, 0.02f, 0.6f) * (0.7f + 0.3f * Sine(t * 9.0f));
+    return shaped * Envelope(t, seconds, 0.02f, 0.6f) * (0.7f + 0.3f * Sine(t * 9.0f));
   });
 }
 
 // --- Player and UI ----------------------------------------------------------------------------------
 
-std::vector<float> Hurt(uint32_t seed) {
+std::vector<float> Hurt(uint32_t seed, float seconds) {
   Noise noise(seed);
   Phase voice;
   Resonator formant;
-  return Render(0.45f, 0.85f, [&](float t) {
+  return Render(seconds, 0.85f, [&](float t) {
     const float f = Glide(t, 270.0f, 165.0f, 0.12f);
     const float buzz = std::tanh(3.0f * Sine(voice.Advance(f)));
     const float shaped = buzz + 4.0f * formant.Process(buzz + 0.2f * noise.Next(), 820.0f, 200.0f);
-    return shaped * Envelope(t, 0.45f, 0.04f, 0.3f);
+    return shaped * Envelope(t, seconds, 0.04f, 0.3f);
   });
 }
 
-std::vector<float> Footstep(uint32_t seed) {
+std::vector<float> Footstep(uint32_t seed, float seconds) {
   Noise noise(seed);
   LowPass thud, gritLow;
   Phase low;
-  return Render(0.18f, 0.6f, [&](float t) {
+  return Render(seconds, 0.6f, [&](float t) {
     const float n = noise.Next();
     const float grit = (n - gritLow.Process(n, 3000.0f)) * Decay(t, 0.015f) * 0.4f;
     return thud.Process(n, 350.0f) * Decay(t, 0.03f) * 4.0f + Sine(low.Advance(90.0f)) * Decay(t, 0.04f) +
@@ -277,9 +277,9 @@ std::vector<float> Footstep(uint32_t seed) {
   });
 }
 
-std::vector<float> UiClick(uint32_t) {
-  return Render(0.05f, 0.6f, [](float t) {
-    return (Sine(t * 1800.0f) + 0.5f * Sine(t * 2700.0f)) * Envelope(t, 0.05f, 0.001f, 0.0f) *
+std::vector<float> UiClick(uint32_t, float seconds) {
+  return Render(seconds, 0.6f, [seconds](float t) {
+    return (Sine(t * 1800.0f) + 0.5f * Sine(t * 2700.0f)) * Envelope(t, seconds, 0.001f, 0.0f) *
            Decay(t, 0.008f);
   });
 }
@@ -289,9 +289,9 @@ float Square(float phase) {
   return Sine(phase) + Sine(3 * phase) / 3 + Sine(5 * phase) / 5 + Sine(7 * phase) / 7;
 }
 
-std::vector<float> Coin(uint32_t) {
+std::vector<float> Coin(uint32_t, float seconds) {
   Phase tone;
-  return Render(0.55f, 0.7f, [&](float t) {
+  return Render(seconds, 0.7f, [&](float t) {
     // Two notes a fourth apart, the second ringing out.
     const float f = t < 0.08f ? 987.77f : 1318.51f;
     const float env = t < 0.08f ? Envelope(t, 0.08f, 0.003f, 0.0f) : Decay(t - 0.08f, 0.15f);
@@ -311,7 +311,7 @@ float NoteHz(int midi) {
 constexpr float kMusicLoopLength = 4.0f;  // s
 constexpr float kMusicHuntLength = 6.0f;  // s
 
-std::vector<float> MusicLoop(uint32_t) {
+std::vector<float> MusicLoop(uint32_t, float) {
   constexpr float loopLength = kMusicLoopLength;
   constexpr int chordCount = 4;
   const int chords[chordCount][3] = {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}};
@@ -385,7 +385,7 @@ float TableSine(float phase) {
 // A darker second tune of six seconds: a D drone, two pad chords (D minor, B flat) of three seconds,
 // a low drum and a soft tick on the off-beats under a sparse minor melody. Seamless as MusicLoop is:
 // whole cycles per loop for the held tones, and every struck note dies out inside its own slot.
-std::vector<float> MusicHunt(uint32_t seed) {
+std::vector<float> MusicHunt(uint32_t seed, float) {
   constexpr float loopLength = kMusicHuntLength;
   constexpr int beats = 8;
   constexpr float beat = loopLength / beats;
@@ -450,37 +450,39 @@ std::vector<float> MusicHunt(uint32_t seed) {
 
 // --- Lookup -----------------------------------------------------------------------------------------
 
+// A clip's length is given here rather than inside its maker, so that a clip made only when it is first
+// heard knows its length (the sound's duration, which play reads) from the start.
 struct Recipe {
   const char* name;
-  std::vector<float> (*make)(uint32_t seed);
-  float trackLength = 0;  // s, for a music track, which may be made when first heard; 0: any other clip
+  std::vector<float> (*make)(uint32_t seed, float seconds);
+  float seconds;  // the clip's length, > 0
 };
 
-std::vector<float> Pistol(uint32_t seed) {
-  return Shot({0.3f, 0.006f, 0.03f, 3500.0f, 200.0f, 70.0f, 0.05f, 0.8f, 0.08f}, seed);
+std::vector<float> Pistol(uint32_t seed, float seconds) {
+  return Shot({0.006f, 0.03f, 3500.0f, 200.0f, 70.0f, 0.05f, 0.8f, 0.08f}, seed, seconds);
 }
-std::vector<float> Rifle(uint32_t seed) {
-  return Shot({0.45f, 0.01f, 0.06f, 5000.0f, 140.0f, 55.0f, 0.07f, 1.0f, 0.15f}, seed);
+std::vector<float> Rifle(uint32_t seed, float seconds) {
+  return Shot({0.01f, 0.06f, 5000.0f, 140.0f, 55.0f, 0.07f, 1.0f, 0.15f}, seed, seconds);
 }
-std::vector<float> Shotgun(uint32_t seed) {
-  return Shot({0.75f, 0.008f, 0.14f, 1200.0f, 90.0f, 38.0f, 0.14f, 1.6f, 0.25f}, seed);
+std::vector<float> Shotgun(uint32_t seed, float seconds) {
+  return Shot({0.008f, 0.14f, 1200.0f, 90.0f, 38.0f, 0.14f, 1.6f, 0.25f}, seed, seconds);
 }
 
 const Recipe kRecipes[] = {
-    {"shot_pistol", Pistol},
-    {"shot_rifle", Rifle},
-    {"shot_shotgun", Shotgun},
-    {"reload", Reload},
-    {"empty_click", EmptyClick},
-    {"explosion", Explosion},
-    {"growl", Growl},
-    {"roar", Roar},
-    {"bite", Bite},
-    {"hurt", Hurt},
-    {"death_cry", DeathCry},
-    {"footstep", Footstep},
-    {"ui_click", UiClick},
-    {"coin", Coin},
+    {"shot_pistol", Pistol, 0.3f},
+    {"shot_rifle", Rifle, 0.45f},
+    {"shot_shotgun", Shotgun, 0.75f},
+    {"reload", Reload, 0.7f},
+    {"empty_click", EmptyClick, 0.08f},
+    {"explosion", Explosion, 2.2f},
+    {"growl", Growl, 1.2f},
+    {"roar", Roar, 1.8f},
+    {"bite", Bite, 0.4f},
+    {"hurt", Hurt, 0.45f},
+    {"death_cry", DeathCry, 1.0f},
+    {"footstep", Footstep, 0.18f},
+    {"ui_click", UiClick, 0.05f},
+    {"coin", Coin, 0.55f},
     {"music_loop", MusicLoop, kMusicLoopLength},
     {"music_hunt", MusicHunt, kMusicHuntLength},
 };
@@ -497,17 +499,18 @@ const std::vector<std::string>& Names() {
   return names;
 }
 
-std::shared_ptr<AudioClip> Make(std::string_view name, bool deferLongTracks) {
+std::shared_ptr<AudioClip> Make(std::string_view name, bool deferSamples) {
   for (const Recipe& r : kRecipes)
     if (name == r.name) {
       std::shared_ptr<AudioClip> clip;
-      if (deferLongTracks && r.trackLength > 0) {
-        // The same count as the track's own loop makes.
-        const int count = static_cast<int>(r.trackLength * sampleRate);
-        clip = std::make_shared<AudioClip>(std::string(name), count, sampleRate,
-                                           [make = r.make, seed = SeedOf(name)] { return make(seed); });
+      if (deferSamples) {
+        // The same count as Render and the tracks' own loops make from the length.
+        const int count = static_cast<int>(r.seconds * sampleRate);
+        clip = std::make_shared<AudioClip>(
+            std::string(name), count, sampleRate,
+            [make = r.make, seed = SeedOf(name), seconds = r.seconds] { return make(seed, seconds); });
       } else {
-        clip = std::make_shared<AudioClip>(std::string(name), r.make(SeedOf(name)), sampleRate);
+        clip = std::make_shared<AudioClip>(std::string(name), r.make(SeedOf(name), r.seconds), sampleRate);
       }
       clip->SetPath("synth:" + std::string(name));
       return clip;
@@ -515,9 +518,9 @@ std::shared_ptr<AudioClip> Make(std::string_view name, bool deferLongTracks) {
   return nullptr;
 }
 
-void Install(AssetDatabase& assets, bool deferLongTracks) {
-  assets.AddMaker("synth:", [deferLongTracks](std::string_view name) -> std::shared_ptr<Asset> {
-    return Make(name, deferLongTracks);
+void Install(AssetDatabase& assets, bool deferSamples) {
+  assets.AddMaker("synth:", [deferSamples](std::string_view name) -> std::shared_ptr<Asset> {
+    return Make(name, deferSamples);
   });
 }
 
@@ -525,7 +528,7 @@ void Install(AssetDatabase& assets, bool deferLongTracks) {
 
 // Every world's asset database knows the synthesised clips, so scene files can name "synth:roar"
 // before anything has created the audio system. Until an output that plays aloud is installed, nothing
-// is heard: the music waits until it is.
+// is heard: the samples wait until they are.
 WF_REGISTER_ASSET_MAKER("synth:", [](std::string_view name) -> std::shared_ptr<wf::Asset> {
   return wf::Synth::Make(name, true);
 })

@@ -19,12 +19,12 @@ inline constexpr int sampleRate = 44100;  // Hz, every synthesised clip
 
 // Every clip the synthesiser knows, in a stable order.
 const std::vector<std::string>& Names();
-// A new clip, or null for an unknown name. With `deferLongTracks` the music tracks (most of the
-// synthesis: seconds of several voices) are made only when their samples are first read, which a
-// world that plays nothing aloud never does; their length is known at once either way.
-std::shared_ptr<AudioClip> Make(std::string_view name, bool deferLongTracks = false);
+// A new clip, or null for an unknown name. With `deferSamples` its samples are made only when they are
+// first read, which a world that plays nothing aloud never does (synthesis was a fifth of a headless
+// start); its length is known at once either way.
+std::shared_ptr<AudioClip> Make(std::string_view name, bool deferSamples = false);
 // Lets `assets` make "synth:<name>" on first use (and cache it like any other asset).
-void Install(AssetDatabase& assets, bool deferLongTracks);
+void Install(AssetDatabase& assets, bool deferSamples);
 
 }  // namespace Synth
 }  // namespace wf

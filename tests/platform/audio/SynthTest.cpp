@@ -119,13 +119,12 @@ TEST(Synth, SameNameSameSamplesAndUnknownNamesMakeNothing) {
   EXPECT_EQ(Synth::Make("no_such_sound", true), nullptr);
 }
 
-// A deferred track has its length before it is made, and when read it holds what an eager one does;
-// the short clips are made at once either way.
-TEST(Synth, ADeferredMusicTrackKnowsItsLengthAndIsMadeTheSameWhenFirstRead) {
-  for (const char* track : {"music_loop", "music_hunt"}) {
-    SCOPED_TRACE(track);
-    auto deferred = Synth::Make(track, true);
-    auto eager = Synth::Make(track);
+// A deferred clip has its length before it is made, and when read it holds what an eager one does.
+TEST(Synth, ADeferredClipKnowsItsLengthAndIsMadeTheSameWhenFirstRead) {
+  for (const std::string& name : Synth::Names()) {
+    SCOPED_TRACE(name);
+    auto deferred = Synth::Make(name, true);
+    auto eager = Synth::Make(name);
     ASSERT_NE(deferred, nullptr);
     EXPECT_FALSE(deferred->rendered());
     EXPECT_TRUE(eager->rendered());
@@ -134,7 +133,6 @@ TEST(Synth, ADeferredMusicTrackKnowsItsLengthAndIsMadeTheSameWhenFirstRead) {
     EXPECT_EQ(deferred->samples(), eager->samples());
     EXPECT_TRUE(deferred->rendered());
   }
-  EXPECT_TRUE(Synth::Make("roar", true)->rendered());
 }
 
 // Played on a loop, the last sample must lead into the first no harder than the tune moves anywhere.
