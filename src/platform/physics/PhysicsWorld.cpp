@@ -489,6 +489,11 @@ void PhysicsWorld::Place(Collider& collider, Rigidbody* owner) {
     s.object->setActivationState(DISABLE_DEACTIVATION);
   } else {
     flags |= btCollisionObject::CF_STATIC_OBJECT;
+    // Bullet leaves a pair out of the narrowphase only when neither side is active, and a plain
+    // collision object starts active: a body asleep on the terrain would still be tested against its
+    // triangles every step. Static bodies added as rigid bodies rest the same way inside Bullet.
+    // Triggers stay awake, so one moved onto a sleeping body still finds it.
+    if (!collider.isTrigger) s.object->setActivationState(ISLAND_SLEEPING);
   }
   s.object->setCollisionFlags(flags);
   s.entry.kind = Entry::Kind::Collider;

@@ -1,5 +1,6 @@
 // The physics step over real World frames: falling and resting, contacts and exits, triggers,
 // transforms moved by code, the layer matrix, determinism and the scene settings section.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/core/SceneSettings.h"
@@ -332,6 +333,54 @@ TEST_F(PhysicsTest, PartsOfOneBodyLeaveEachOtherAlone) {
   EXPECT_NEAR(crate.transform().position().x, 0.0f, 1e-3f);
   EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.03f);
 }
+
+// The static ground rests like the bodies asleep on it, so Bullet stops testing the pair; what it knew
+// of the contact holds until something wakes the body, on a box as on a triangle mesh.
+class RestingOnStatic : public PhysicsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RestingOnStatic, ABodyAsleepOnTheGroundStillTouchesItAndABodyLandingOnItWakesIt) {
+  const bool mesh = GetParam();
+  SceneObject& ground = Object("Ground", {0, 0, 0});
+  if (mesh)
+    ground.AddComponent<MeshCollider>().SetMesh({{-20, 0, -20}, {20, 0, -20}, {20, 0, 20}, {-20, 0, 20}},
+                                                {0, 2, 1, 0, 3, 2});
+  else
+    Box(ground, {40, 1, 40}).center = {0, -0.5f, 0};
+  SceneObject& crate = Object("Crate", {0, 0.5f, 0});
+  Box(crate, {1, 1, 1});
+  Rigidbody& body = Body(crate);
+  auto& log = crate.AddComponent<ContactRecorder>();
+  Frames(150);
+  ASSERT_TRUE(body.IsSleeping());
+
+  const size_t before = log.stays.size();
+  Frames(5);
+  EXPECT_EQ(log.stays.size(), before + 5) << "one stay per step while it sleeps";
+  EXPECT_EQ(log.stays.back().other, "Ground");
+  EXPECT_NEAR(log.stays.back().contacts.at(0).normal.y, 1.0f, 1e-3f);
+  EXPECT_TRUE(log.exits.empty());
+
+  SceneObject& ball = Object("Ball", {0.3f, 3, 0});
+  Sphere(ball, 0.3f);
+  Body(ball, 5);
+  bool woke = false;
+  for (int frame = 0; frame < 60 && !woke; ++frame) {
+    Frames(1);
+    woke = !body.IsSleeping();
+  }
+  EXPECT_TRUE(woke) << "the ball landed on the crate";
+  Frames(200);
+  EXPECT_TRUE(body.IsSleeping()) << "and it settled again";
+  EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.03f) << "on the ground, not in it";
+  log.stays.clear();
+  Frames(1);
+  EXPECT_TRUE(std::any_of(log.stays.begin(), log.stays.end(), [](const auto& s) {
+    return s.other == "Ground";
+  })) << "asleep again on the ground it touches";
+}
+
+INSTANTIATE_TEST_SUITE_P(Grounds, RestingOnStatic, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "TriangleMesh" : "Box"; });
 
 uint64_t RunPileAndHash(int frames) {
   World world(7);
