@@ -11,30 +11,37 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Checks the text in one streaming pass (nlohmann's SAX parser does not recurse) before the tree is
-// built: the tree builder would take the last of two equal keys and recurse as deep as the text nests.
+// Reads the text in one streaming pass (nlohmann's SAX parser does not recurse), checking each event
+// before it reaches the tree: nlohmann's own tree builder would take the last of two equal keys and
+// recurse as deep as the text nests. One pass, not a check and then a parse: lexing the level's scene
+// twice was a tenth of a headless start.
 class LimitChecker : public nlohmann::json_sax<Json> {
  public:
-  explicit LimitChecker(std::string_view text, JsonReadError& error) : text_(text), error_(error) {}
+  LimitChecker(std::string_view text, Json& tree, JsonReadError& error)
+      : text_(text), error_(error), builder_(tree, false) {}
 
-  bool null() override { return Value(); }
-  bool boolean(bool) override { return Value(); }
-  bool number_integer(number_integer_t) override { return Value(); }
-  bool number_unsigned(number_unsigned_t) override { return Value(); }
-  bool number_float(number_float_t, const string_t&) override { return Value(); }
-  bool string(string_t&) override { return Value(); }
-  bool binary(binary_t&) override { return Value(); }
-  bool start_object(std::size_t) override { return Open(true); }
+  bool null() override { return Value() && builder_.null(); }
+  bool boolean(bool value) override { return Value() && builder_.boolean(value); }
+  bool number_integer(number_integer_t value) override { return Value() && builder_.number_integer(value); }
+  bool number_unsigned(number_unsigned_t value) override {
+    return Value() && builder_.number_unsigned(value);
+  }
+  bool number_float(number_float_t value, const string_t& text) override {
+    return Value() && builder_.number_float(value, text);
+  }
+  bool string(string_t& value) override { return Value() && builder_.string(value); }
+  bool binary(binary_t& value) override { return Value() && builder_.binary(value); }
+  bool start_object(std::size_t size) override { return Open(true) && builder_.start_object(size); }
   bool key(string_t& name) override {
     Frame& frame = frames_.back();
     frame.segment = JsonPointerSegment(name);
     if (!frame.keys.insert(name).second)
       return Fail(Path(), "the key \"" + name + "\" appears twice in one object (each key once)");
-    return true;
+    return builder_.key(name);
   }
-  bool end_object() override { return Close(); }
-  bool start_array(std::size_t) override { return Open(false); }
-  bool end_array() override { return Close(); }
+  bool end_object() override { return Close() && builder_.end_object(); }
+  bool start_array(std::size_t size) override { return Open(false) && builder_.start_array(size); }
+  bool end_array() override { return Close() && builder_.end_array(); }
   bool parse_error(std::size_t position, const std::string& token,
                    const nlohmann::detail::exception& e) override {
     if (dynamic_cast<const nlohmann::detail::out_of_range*>(&e)) {
@@ -100,21 +107,23 @@ class LimitChecker : public nlohmann::json_sax<Json> {
   std::string_view text_;
   JsonReadError& error_;
   std::vector<Frame> frames_;
+  nlohmann::detail::json_sax_dom_parser<Json> builder_;  // gets only events that passed the checks
 };
 
 }  // namespace
 
 bool ReadJson(std::string_view text, Json& out, JsonReadError& error) {
-  LimitChecker checker(text, error);
-  if (!Json::sax_parse(text.begin(), text.end(), &checker)) return false;
+  Json tree;
   try {
-    out = Json::parse(text.begin(), text.end());
-    return true;
+    LimitChecker reader(text, tree, error);
+    if (!Json::sax_parse(text.begin(), text.end(), &reader)) return false;
   } catch (const Json::exception& e) {
-    // The check above refuses everything the builder throws for; this is a last guard.
+    // The checks refuse everything the builder throws for; this is a last guard.
     error = JsonReadError{"", ValidUtf8(e.what())};
     return false;
   }
+  out = std::move(tree);
+  return true;
 }
 
 }  // namespace wf
