@@ -8,11 +8,19 @@
 //   - every wolf as the same kinematic box, moved to its agent's position and heading every frame;
 //   - a Detour crowd on a mesh built by the same Recast build from the same triangles, each agent with
 //     the game agent's radius, height, speed, acceleration, avoidance settings and destination;
-//   - the same frame: 0.05 s, fixed steps of 0.02 s (one stepSimulation each), then the crowd.
+//   - the same frame: 0.05 s, fixed steps of 0.02 s (one stepSimulation each), then the crowd;
+//   - the same steering: each frame every agent takes the speed and destination its game wolf's AI
+//     set in that frame, and arrives as the game's agents do (braking to the stopping distance, a
+//     halted agent steering no more round the others). Left at their first values, the raw wolves that
+//     started far off kept walking while the game's broke into a run, and they kept heading for where the
+//     player stood while the game's pack shoved him on: the raw pack stayed looser, its broadphase searches
+//     met under half as many neighbours, and the raw side looked cheaper than the same work.
 // Game and raw frames alternate, so a busy machine slows both alike; the counters give each one's
 // median and their ratio.
+#include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
@@ -20,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -136,9 +145,23 @@ class RawLevel {
     const wf::NavMeshBuildSettings& s = world.GetSystem<wf::NavMeshSystem>().settings();
     crowd_ = dtAllocCrowd();
     if (!crowd_ || !crowd_->init(s.maxAgents, s.maxAgentRadius, mesh_.get())) return false;
+    query_ = dtAllocNavMeshQuery();  // the corridor edits below want one of their own
+    if (!query_ || dtStatusFailed(query_->init(mesh_.get(), 4096))) return false;
     wf::ConfigureObstacleAvoidance(*crowd_);
     return true;
   }
+
+  // What a wolf's AI asks of its agent in a frame.
+  struct Steering {
+    float speed = 0;
+    Vec3 goal{0};
+  };
+
+  // How an agent arrives, from the game agent's settings.
+  struct Arrival {
+    float radius = 0, height = 0, acceleration = 0, stoppingDistance = 0;
+    bool autoBraking = true;
+  };
 
   // A wolf: its kinematic box and its crowd agent, copied from the game's.
   bool AddWolf(const wf::NavAgent& agent, const wf::BoxCollider& box) {
@@ -158,22 +181,34 @@ class RawLevel {
     const Vec3 p = t.position();
     wolf.index = crowd_->addAgent(&p.x, &params);
     if (wolf.index < 0) return false;
-    const Vec3 goal = agent.destination();
-    const float extents[3] = {2, 4, 2};
-    dtPolyRef ref = 0;
-    float nearest[3];
-    crowd_->getNavMeshQuery()->findNearestPoly(&goal.x, extents, crowd_->getFilter(0), &ref, nearest);
-    if (ref) crowd_->requestMoveTarget(wolf.index, ref, nearest);
+    wolf.steering = {std::max(agent.speed, 0.0f), agent.destination()};
+    wolf.arrival = {agent.radius, agent.height, std::max(agent.acceleration, 0.0f),
+                    std::max(agent.stoppingDistance, 0.0f), agent.autoBraking};
+    RequestGoal(wolf);
     wolf.yaw = std::atan2(t.Forward().x, t.Forward().z);
     wolves_.push_back(std::move(wolf));
     return true;
   }
 
-  void Frame() {
+  // One frame; `steering` holds one entry a wolf, in the order they were added (empty: no change).
+  void Frame(const std::vector<Steering>& steering) {
+    for (size_t i = 0; i < steering.size() && i < wolves_.size(); ++i) {
+      Wolf& wolf = wolves_[i];
+      wolf.steering.speed = steering[i].speed;
+      if (steering[i].goal != wolf.steering.goal) MoveGoal(wolf, steering[i].goal);
+    }
     accumulated_ += kFrame;
     while (accumulated_ >= kFixedStep - 1e-6f) {
       accumulated_ -= kFixedStep;
       world_.stepSimulation(kFixedStep, 0, kFixedStep);
+    }
+    for (const Wolf& wolf : wolves_) {
+      const dtCrowdAgent* agent = crowd_->getAgent(wolf.index);
+      const Arrival& a = wolf.arrival;
+      dtCrowdAgentParams params;
+      wf::FillCrowdAgentParams(a.radius, a.height, a.acceleration, TopSpeed(wolf, *agent), params);
+      if (params.maxSpeed != agent->params.maxSpeed || params.updateFlags != agent->params.updateFlags)
+        crowd_->updateAgentParameters(wolf.index, &params);
     }
     crowd_->update(kFrame, nullptr);
     for (Wolf& wolf : wolves_) {
@@ -194,6 +229,7 @@ class RawLevel {
     for (auto& object : statics_)
       world_.removeCollisionObject(object.get());
     dtFreeCrowd(crowd_);
+    dtFreeNavMeshQuery(query_);
   }
 
  private:
@@ -208,7 +244,57 @@ class RawLevel {
     Vec3 center{0};
     float yaw = 0;
     int index = -1;
+    Steering steering;  // as last applied
+    Arrival arrival;
   };
+
+  // The speed an agent may go now: none without a goal or within the stopping distance, and no more
+  // than lets it brake to a halt there.
+  static float TopSpeed(const Wolf& wolf, const dtCrowdAgent& agent) {
+    if (agent.targetState == DT_CROWDAGENT_TARGET_NONE) return 0;
+    float remaining = std::numeric_limits<float>::infinity();
+    if (agent.ncorners > 0 && (agent.cornerFlags[agent.ncorners - 1] & DT_STRAIGHTPATH_END)) {
+      remaining = dtVdist2D(agent.npos, &agent.cornerVerts[0]);
+      for (int i = 1; i < agent.ncorners; ++i)
+        remaining += dtVdist2D(&agent.cornerVerts[(i - 1) * 3], &agent.cornerVerts[i * 3]);
+    } else if (agent.ncorners == 0 && agent.corridor.getPathCount() <= 1) {
+      remaining = dtVdist2D(agent.npos, agent.corridor.getTarget());
+    }
+    const Arrival& a = wolf.arrival;
+    if (remaining <= a.stoppingDistance) return 0;
+    float top = wolf.steering.speed;
+    if (a.autoBraking && a.acceleration > 0)
+      top = std::min(top, std::sqrt(2 * a.acceleration * (remaining - a.stoppingDistance)));
+    return top;
+  }
+
+  // A goal that moved a little (the player shoved along) slides the end of the agent's corridor over
+  // to it, as the game's navigation does, rather than planning again; else the crowd plans anew.
+  void MoveGoal(Wolf& wolf, const Vec3& goal) {
+    dtCrowdAgent* agent = crowd_->getEditableAgent(wolf.index);
+    const bool near = glm::length(goal - wolf.steering.goal) < 2.0f;
+    wolf.steering.goal = goal;
+    if (near && agent->targetState == DT_CROWDAGENT_TARGET_VALID &&
+        agent->corridor.getLastPoly() == agent->targetRef &&
+        agent->corridor.moveTargetPosition(&goal.x, query_, crowd_->getFilter(0))) {
+      const float* reached = agent->corridor.getTarget();
+      if (dtVdist2D(reached, &goal.x) < 1e-3f && std::fabs(reached[1] - goal.y) < 0.5f) {
+        agent->targetRef = agent->corridor.getLastPoly();
+        dtVcopy(agent->targetPos, reached);
+        return;
+      }
+    }
+    RequestGoal(wolf);
+  }
+
+  void RequestGoal(const Wolf& wolf) {
+    const float extents[3] = {2, 4, 2};
+    dtPolyRef ref = 0;
+    float nearest[3];
+    crowd_->getNavMeshQuery()->findNearestPoly(&wolf.steering.goal.x, extents, crowd_->getFilter(0), &ref,
+                                               nearest);
+    if (ref) crowd_->requestMoveTarget(wolf.index, ref, nearest);
+  }
 
   void AddStatic(std::unique_ptr<btCollisionShape> shape, const Vec3& position, const Quat& rotation) {
     auto object = std::make_unique<btCollisionObject>();
@@ -230,6 +316,7 @@ class RawLevel {
   std::vector<std::unique_ptr<Mesh>> meshes_;
   std::unique_ptr<dtNavMesh, wf::FreeNavMesh> mesh_;
   dtCrowd* crowd_ = nullptr;
+  dtNavMeshQuery* query_ = nullptr;
   std::vector<Wolf> wolves_;
   float accumulated_ = 0;
 
@@ -268,16 +355,25 @@ void BM_GameplayAgainstRawLibraries(benchmark::State& state) {
 
   RawLevel raw;
   if (!raw.Build(*world)) return state.SkipWithError("the raw level does not build");
-  int wolves = 0;
+  std::vector<wf::Ref<wf::NavAgent>> agents;
   for (wf::NavAgent* agent : world->FindObjectsOfType<wf::NavAgent>()) {
     const wf::BoxCollider* box = agent->GetComponent<wf::BoxCollider>();
     const wf::AIHealthManager* health = agent->GetComponent<wf::AIHealthManager>();
     if (!box || !health || !health->isAlive) continue;
     if (!raw.AddWolf(*agent, *box)) return state.SkipWithError("the crowd is full");
-    ++wolves;
+    agents.emplace_back(agent);
   }
+  const int wolves = static_cast<int>(agents.size());
   for (int i = 0; i < 20; ++i)
-    raw.Frame();
+    raw.Frame({});
+
+  // The game's AI steers its agents during the game frame; the raw agents take the same orders.
+  std::vector<RawLevel::Steering> steering(agents.size());
+  auto readSteering = [&] {
+    for (size_t i = 0; i < agents.size(); ++i)
+      if (const wf::NavAgent* agent = agents[i].Get())
+        steering[i] = {agent->isStopped ? 0.0f : std::max(agent->speed, 0.0f), agent->destination()};
+  };
 
   using Clock = std::chrono::steady_clock;
   std::vector<double> game, library;
@@ -285,10 +381,12 @@ void BM_GameplayAgainstRawLibraries(benchmark::State& state) {
     const auto start = Clock::now();
     world->Step(kFrame);
     const auto between = Clock::now();
-    raw.Frame();
+    readSteering();
+    const auto rawStart = Clock::now();
+    raw.Frame(steering);
     const auto end = Clock::now();
     game.push_back(std::chrono::duration<double, std::milli>(between - start).count());
-    library.push_back(std::chrono::duration<double, std::milli>(end - between).count());
+    library.push_back(std::chrono::duration<double, std::milli>(end - rawStart).count());
   }
   const double gameMs = Median(game), rawMs = Median(library);
   state.counters["wolves"] = wolves;
