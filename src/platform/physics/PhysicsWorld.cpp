@@ -156,7 +156,7 @@ Collider* ColliderOf(const btCollisionObject* object, int childIndex) {
   if (!entry) return nullptr;
   if (entry->kind == Entry::Kind::Collider) return entry->collider;
   const btCollisionShape* shape = object->getCollisionShape();
-  if (!shape->isCompound()) return nullptr;
+  if (!shape->isCompound()) return static_cast<Collider*>(shape->getUserPointer());  // a lone collider
   auto* compound = static_cast<const btCompoundShape*>(shape);
   if (childIndex < 0 || childIndex >= compound->getNumChildShapes()) return nullptr;
   return static_cast<Collider*>(compound->getChildShape(childIndex)->getUserPointer());
@@ -454,6 +454,7 @@ void PhysicsWorld::Detach(Collider& collider) {
     RemoveBodyFromWorld(*s.owner);
     std::erase(b.members, &collider);
     if (s.build.shape) b.compound->removeChildShape(s.build.shape.get());
+    if (b.body->getCollisionShape() == s.build.shape.get()) b.body->setCollisionShape(b.compound.get());
     s.owner = nullptr;
   }
   if (s.object) {
@@ -554,13 +555,18 @@ void PhysicsWorld::RebuildBody(Rigidbody& rb) {
   s.centerOfMass = totalVolume > 0 ? weighted / totalVolume : Vec3(0);
 
   auto compound = std::make_unique<btCompoundShape>();
-  for (size_t i = 0; i < s.members.size(); ++i) {
+  // A kinematic body's lone collider on its own object sits at the centre of mass with the body's
+  // rotation, and cannot move within it: Bullet takes its shape as it is, without a compound round it
+  // (cheaper bounds at every move of a pack of animals). Dynamic bodies keep the compound: the shape's
+  // own algorithms would settle them differently from how they rest now.
+  const bool lone = rb.isKinematic && s.members.size() == 1 && s.members[0]->state_->transform == &t;
+  for (size_t i = 0; i < s.members.size() && !lone; ++i) {
     btTransform local = locals[i];
     local.setOrigin(local.getOrigin() - ToBt(s.centerOfMass));
     compound->addChildShape(local, s.members[i]->state_->build.shape.get());
   }
   if (s.members.empty()) compound->addChildShape(btTransform::getIdentity(), s.placeholder.get());
-  body.setCollisionShape(compound.get());
+  body.setCollisionShape(lone ? s.members[0]->state_->build.shape.get() : compound.get());
   s.compound = std::move(compound);
 
   const bool kinematic = rb.isKinematic;
@@ -668,7 +674,8 @@ void PhysicsWorld::TakeMoved() {
       s.movedSinceReconcile = true;
       if (s.owner) {
         QueueBody(*s.owner);
-        s.owner->state_->membersMoved = true;
+        // One on the body's own object keeps its place in the body.
+        if (&t != &s.owner->transform()) s.owner->state_->membersMoved = true;
       } else if (!s.syncQueued) {
         s.syncQueued = true;
         impl.syncColliders.push_back(c);
@@ -714,7 +721,7 @@ void PhysicsWorld::SyncTransformsIn() {
     const Transform& t = rb->transform();
     const Vec3 origin = t.position();
     const Quat rotation = t.rotation();
-    if (memberMoved) {
+    if (memberMoved && s.body->getCollisionShape() == s.compound.get()) {
       const Quat inverse = glm::inverse(rotation);
       for (size_t i = 0; i < s.members.size(); ++i) {
         Collider* m = s.members[i];

@@ -39,6 +39,66 @@ TEST_F(PhysicsTest, ABodyMovesWithTheCollidersOfItsChildrenAndBothHearItsContact
   EXPECT_EQ(rootLog.stays.back().other, "Ground");
 }
 
+// A kinematic body's one collider on its own object is Bullet's shape itself; a second collider, or
+// one taken away, changes how the body is built. Rays, overlaps and contacts name the right collider
+// throughout.
+TEST_F(PhysicsTest, AKinematicBodysCollidersAreHitFoundAndTouchedAsTheyComeAndGo) {
+  Ground();
+  SceneObject& crate = Object("Crate", {0, 0.5f, 0});
+  BoxCollider& shell = Box(crate, {1, 1, 1});
+  Rigidbody& body = Body(crate);
+  body.isKinematic = true;
+  SceneObject& lid = world.CreateObject("Lid", crate);
+  lid.transform().SetLocalPosition({0.3f, 0.75f, 0});
+  SphereCollider& knob = Sphere(lid, 0.25f);
+  knob.SetEnabled(false);
+  SceneObject& ball = Object("Ball", {-0.3f, 2, 0});
+  SphereCollider& ballShape = Sphere(ball, 0.2f);
+  Body(ball);
+  auto& log = ball.AddComponent<ContactRecorder>();
+
+  // What a ray straight down at x finds, and whether it is part of the crate's body.
+  auto below = [&](float x) {
+    RaycastHit hit;
+    if (!Physics::Raycast({x, 5, 0}, {0, -1, 0}, hit, 10)) return std::string("nothing");
+    return hit.collider->object().name() + (hit.rigidbody == &body ? " (crate's body)" : "");
+  };
+  auto touching = [&](const Vec3& at) {
+    std::vector<std::string> names;
+    for (Collider* c : Physics::OverlapSphere(at, 0.05f))
+      names.push_back(c->object().name());
+    return names;
+  };
+  using Names = std::vector<std::string>;
+
+  Frames(40);
+  EXPECT_NEAR(ballShape.bounds().min().y, 1.0f, 0.03f) << "the ball rests on the crate";
+  ASSERT_FALSE(log.stays.empty());
+  EXPECT_EQ(log.stays.back().other, "Crate");
+  EXPECT_EQ(below(0.3f), "Crate (crate's body)");
+  EXPECT_EQ(touching({0.3f, 0.5f, 0}), Names{"Crate"});
+
+  knob.SetEnabled(true);
+  Frames(1);
+  EXPECT_EQ(below(0.3f), "Lid (crate's body)") << "the knob rides on the crate";
+  EXPECT_EQ(touching({0.3f, 1.25f, 0}), Names{"Lid"});
+  EXPECT_EQ(touching({0.3f, 0.5f, 0}), Names{"Crate"});
+
+  shell.SetEnabled(false);
+  knob.SetEnabled(false);
+  Frames(1);
+  EXPECT_EQ(below(0.3f), "Ground") << "a body with no collider left is hit nowhere";
+  EXPECT_TRUE(touching({0.3f, 0.5f, 0}).empty());
+  Frames(40);
+  EXPECT_NEAR(ballShape.bounds().min().y, 0.0f, 0.03f) << "the ball fell through to the ground";
+  EXPECT_EQ(log.stays.back().other, "Ground");
+
+  shell.SetEnabled(true);
+  Frames(1);
+  EXPECT_EQ(below(0.3f), "Crate (crate's body)");
+  EXPECT_EQ(touching({0.3f, 0.5f, 0}), Names{"Crate"});
+}
+
 TEST_F(PhysicsTest, ABallLandsOnAMeshAndRaysSeeOnlyItsFrontFaces) {
   SceneObject& floor = Object("Floor", {0, 0, 0});
   auto& mesh = floor.AddComponent<MeshCollider>();
