@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/core/Assert.h"
@@ -510,6 +512,14 @@ void PhysicsWorld::Place(Collider& collider, Rigidbody* owner) {
 }
 
 namespace {
+// Whether a field still holds the very numbers it was built from: a byte compare, cheaper than
+// comparing float by float, and a NaN field does not count as edited at every step.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
 detail::BodyKey KeyOf(const Rigidbody& b) {
   return {b.mass,
           b.drag,
@@ -644,8 +654,9 @@ void PhysicsWorld::Reconcile() {
     if (owner && owner->physics_ != this) owner = nullptr;
     // Nearly always nothing changed: compare in place, cheapest first, before building a new key.
     const detail::ColliderKey& placed = s.key;
-    if (s.placed && s.entry.body == owner && c.isTrigger == placed.trigger && c.center == placed.center &&
-        s.lossyScale == placed.scale && c.layer() == placed.layer && c.Signature().values == placed.shape)
+    if (s.placed && s.entry.body == owner && c.isTrigger == placed.trigger &&
+        SameBits(c.center, placed.center) && SameBits(s.lossyScale, placed.scale) &&
+        c.layer() == placed.layer && SameBits(c.Signature().values, placed.shape))
       continue;
     Detach(c);
     s.key = {c.isTrigger, c.layer(), c.center, s.lossyScale, c.Signature().values};
