@@ -112,6 +112,12 @@ struct Frustum {
       if (glm::dot(Vec3(p), centre) + p.w < -radius) return false;
     return true;
   }
+  // For an axis-aligned box: tighter than its bounding sphere for a wide flat one (a terrain chunk).
+  bool TouchesBox(const Vec3& centre, const Vec3& halfExtents) const {
+    for (const Vec4& p : planes)
+      if (glm::dot(Vec3(p), centre) + p.w < -glm::dot(glm::abs(Vec3(p)), halfExtents)) return false;
+    return true;
+  }
 };
 
 // Everything a draw needs to know about the view: where it is, what it sees, how big a unit looks.

@@ -512,7 +512,7 @@ void Renderer::Impl::DrawTerrains(const DrawView& view, RenderStats& stats) {
     std::vector<Visible> visible;
     for (size_t c = 0; c < chunks.size(); ++c) {
       const TerrainMeshChunk& chunk = chunks[c];
-      if (!view.frustum.Touches(chunk.centre, chunk.radius)) {
+      if (!view.frustum.TouchesBox(chunk.centre, chunk.halfExtents)) {
         ++stats.culled;
         continue;
       }

@@ -23,9 +23,9 @@ class World;
 
 struct RenderStats {
   int drawCalls = 0;
-  int meshes = 0;     // live MeshRenderers gathered
-  int instances = 0;  // primitives drawn (a capsule is up to three), in `drawCalls` draws
-  int culled = 0;     // primitives and terrain chunks not drawn: their bounding spheres lie outside the view
+  int meshes = 0;            // live MeshRenderers gathered
+  int instances = 0;         // primitives drawn (a capsule is up to three), in `drawCalls` draws
+  int culled = 0;            // primitives and terrain chunks not drawn: their bounds lie outside the view
   int uiTriangles = 0;       // canvas triangles
   int terrainTriangles = 0;  // drawn, skirts included
 };

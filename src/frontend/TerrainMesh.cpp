@@ -14,11 +14,18 @@ namespace {
 constexpr std::pair<int, int> kNeighbours[kTerrainEdges] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 
 // a0, a0 + step, ... below a1, then a1: the last coarse cell is shorter when step does not divide it.
-std::vector<int> Samples(int a0, int a1, int step) {
+// With `keepEnds`, also the samples next to the field's ends (0 and `last`) where the range reaches them.
+std::vector<int> Samples(int a0, int a1, int step, int last, bool keepEnds) {
   std::vector<int> out;
   for (int a = a0; a < a1; a += step)
     out.push_back(a);
   out.push_back(a1);
+  auto keep = [&](int sample) {
+    const auto at = std::lower_bound(out.begin(), out.end(), sample);
+    if (sample > a0 && sample < a1 && *at != sample) out.insert(at, sample);
+  };
+  if (keepEnds && a0 == 0) keep(1);
+  if (keepEnds && a1 == last) keep(last - 1);
   return out;
 }
 
@@ -81,8 +88,21 @@ TerrainMesh BuildTerrainMesh(const std::vector<Vec3>& grid, int width, int lengt
       ChunkPlan plan{x0, std::min(x0 + chunkCells, width - 1), z0, std::min(z0 + chunkCells, length - 1), {}};
       const int span = std::max(plan.x1 - plan.x0, plan.z1 - plan.z0);
       for (int step = 1;; step *= 2) {
-        LevelPlan level{step, Samples(plan.x0, plan.x1, step), Samples(plan.z0, plan.z1, step)};
-        level.error = LevelError(grid, width, level);
+        auto planLevel = [&](bool keepEnds) {
+          LevelPlan level{step, Samples(plan.x0, plan.x1, step, width - 1, keepEnds),
+                          Samples(plan.z0, plan.z1, step, length - 1, keepEnds)};
+          level.error = LevelError(grid, width, level);
+          return level;
+        };
+        LevelPlan level = planLevel(false);
+        // A field may rise into a bank in its outermost cell: a coarse cell across that step strays by
+        // metres and would keep every chunk along the edge at full detail however far away it is. Where
+        // keeping the samples next to the ends at least halves the error, the level keeps them.
+        const bool atEnd = plan.x0 == 0 || plan.z0 == 0 || plan.x1 == width - 1 || plan.z1 == length - 1;
+        if (step > 1 && atEnd && level.error > 0) {
+          LevelPlan kept = planLevel(true);
+          if (kept.error < 0.5f * level.error) level = std::move(kept);
+        }
         plan.levels.push_back(std::move(level));
         if (step >= span || step >= chunkCells) break;
       }
@@ -153,6 +173,7 @@ TerrainMesh BuildTerrainMesh(const std::vector<Vec3>& grid, int width, int lengt
     lo.y -= deepest;
     chunk.centre = (lo + hi) * 0.5f;
     chunk.radius = glm::length(hi - lo) * 0.5f;
+    chunk.halfExtents = (hi - lo) * 0.5f;
     for (size_t l = 0; l < plan.levels.size(); ++l) {
       const LevelPlan& planned = plan.levels[l];
       TerrainMeshLevel level;

@@ -47,6 +47,7 @@ struct TerrainMeshLevel {
 struct TerrainMeshChunk {
   Vec3 centre{0};
   float radius = 0;                      // bounding sphere of the full surface
+  Vec3 halfExtents{0};                   // the box about `centre` that holds every level, skirts too
   std::vector<TerrainMeshLevel> levels;  // finest first; errors grow along it
 };
 

@@ -96,6 +96,37 @@ TEST(DrawList, CullsWhatLiesOutsideTheViewAndPicksTheDetailBySizeOnScreen) {
   }
 }
 
+// A wide flat box (a terrain chunk) beside the view can be wholly outside it while its bounding
+// sphere, far rounder than it, still reaches in.
+TEST(Frustum, ABoxIsOutsideWhereOnlyItsBoundingSphereReachesIn) {
+  Scene scene;
+  const View view = ViewOf(scene.world);
+  const Frustum frustum(ViewProjectionOf(view, kWidth, kHeight));
+  struct BoxCase {
+    const char* name;
+    Vec3 centre, halfExtents;
+    bool touches;
+  };
+  // At 30 units ahead the view reaches about 30.8 units to each side and 17.3 up and down.
+  const BoxCase cases[] = {
+      {"flat and ahead", {0, -2, 30}, {16, 1, 16}, true},
+      {"flat, its near corner just inside the left edge", {-44, -2, 30}, {14, 1, 14}, true},
+      {"a long strip along the left edge, just outside", {-50, -2, 30}, {2, 1, 16}, false},
+      {"flat, below the view's bottom", {0, -40, 30}, {16, 1, 16}, false},
+      {"behind the eye", {0, 0, -20}, {16, 1, 16}, false},
+  };
+  for (const BoxCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(frustum.TouchesBox(c.centre, c.halfExtents), c.touches);
+    // The bounding sphere is never the tighter test, and for these boxes beside the view it is looser.
+    if (c.touches) {
+      EXPECT_TRUE(frustum.Touches(c.centre, glm::length(c.halfExtents)));
+    }
+  }
+  EXPECT_TRUE(frustum.Touches(cases[2].centre, glm::length(cases[2].halfExtents)));
+  EXPECT_TRUE(frustum.Touches(cases[3].centre, glm::length(cases[3].halfExtents)));
+}
+
 TEST(DrawList, BatchesOpaqueDrawsFrontToBackAndSeeThroughOnesBackToFront) {
   Scene scene;
   for (float z : {10.0f, 5.0f, 20.0f})

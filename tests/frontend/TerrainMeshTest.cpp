@@ -1,9 +1,10 @@
 // The terrain's chunked mesh, checked on small height fields: the chunk grid (partial last chunks
 // included) covers every sample, each level draws only its own vertices and covers its chunk's whole
 // footprint face up, the levels' errors match a lone bump, skirts close the cracks between neighbours
-// one level apart, face out of their chunks and are left out only where two edges meet exactly, and the
-// level pick keeps neighbours within one level. Also the above-the-field test and the horizon bound the
-// renderer uses to leave out sky hidden by the ground.
+// one level apart, face out of their chunks and are left out only where two edges meet exactly, a bank
+// in the field's outermost cell (the bundled level's too) does not keep the chunks along the edge at
+// full detail, and the level pick keeps neighbours within one level. Also the above-the-field test and the
+// horizon bound the renderer uses to leave out sky hidden by the ground.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,15 @@
 #include <vector>
 
 #include "frontend/TerrainMesh.h"
+#include "platform/core/Asset.h"
+#include "platform/core/Diagnostics.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Transform.h"
+#include "platform/core/World.h"
+#include "platform/kit/PlayerInput.h"
+#include "platform/physics/TerrainCollider.h"
+#include "platform/render/Camera.h"
 
 namespace wf {
 namespace {
@@ -266,7 +276,12 @@ TEST(TerrainMesh, LevelErrorsOfALoneBump) {
         EXPECT_GE(levels[l].error, levels[l - 1].error);
       }
       const bool kept = Sort(f, mesh, levels[l]).surface.count(*bc.bump) > 0;
-      if (kept) {
+      if (*bc.bump == std::pair{0, 0}) {
+        // On the field's corner the samples next to the ends are kept with it (that halves the error),
+        // so every level draws it exactly.
+        EXPECT_TRUE(kept);
+        EXPECT_NEAR(levels[l].error, 0, 1e-5f);
+      } else if (kept) {
         // The coarse surface still rises to the bump's top, and its slopes reach past the neighbours.
         EXPECT_LT(levels[l].error, kBump);
         if (l > 0) {
@@ -292,6 +307,8 @@ TEST(TerrainMesh, SkirtsCloseTheCracksBetweenNeighbouringLevels) {
       {"noise", 26, 19, 8, [](int x, int z) { return 4 * Noise(x, z); }},
       {"ridges", 17, 17, 4, [](int x, int z) { return x % 3 == 1 || z % 5 == 2 ? 3.0f : 0.0f; }},
       {"partial chunks", 21, 14, 8, Hills},
+      {"a bank round the edge", 33, 33, 8,
+       [](int x, int z) { return Hills(x, z) + (x == 0 || z == 0 || x == 32 || z == 32 ? 6.0f : 0.0f); }},
   };
   for (const CrackCase& cc : cases) {
     SCOPED_TRACE(cc.name);
@@ -330,6 +347,99 @@ TEST(TerrainMesh, SkirtsCloseTheCracksBetweenNeighbouringLevels) {
     EXPECT_GT(edgesChecked, 0);
     EXPECT_GT(widestGap, 0.1f) << "the fixture opens no cracks to close";
   }
+}
+
+// A field whose outermost samples rise into a steep bank (as the level's edge does): coarse levels of
+// the chunks along the edge keep the row in front of the bank, so the bank's step does not count as
+// their error and far away they are drawn coarse like the rest. A field without a bank keeps the
+// plain doubling steps.
+TEST(TerrainMesh, ABankInTheOutermostCellDoesNotKeepTheEdgeChunksFine) {
+  constexpr int kSamples = 49, kLast = kSamples - 1;
+  auto gentle = [](int x, int z) { return 0.3f * std::sin(0.2f * x) * std::cos(0.15f * z); };
+  struct BankCase {
+    const char* name;
+    float bank;  // units the outermost samples rise
+  };
+  for (const BankCase& bc : {BankCase{"a bank 6 units high", 6}, BankCase{"no bank", 0}}) {
+    SCOPED_TRACE(bc.name);
+    const Field f = MakeField(kSamples, kSamples, 2, [&](int x, int z) {
+      const bool outermost = x == 0 || z == 0 || x == kLast || z == kLast;
+      return gentle(x, z) + (outermost ? bc.bank : 0.0f);
+    });
+    const TerrainMesh mesh = BuildTerrainMesh(f.grid, f.width, f.length, 16);
+    ASSERT_EQ(mesh.chunks.size(), 9u);
+    const std::vector<TerrainMeshLevel>& middle = mesh.chunks[4].levels;
+    for (size_t c = 0; c < mesh.chunks.size(); ++c) {
+      if (c == 4) continue;
+      SCOPED_TRACE(testing::Message() << "chunk " << c);
+      const std::vector<TerrainMeshLevel>& levels = mesh.chunks[c].levels;
+      ASSERT_EQ(levels.size(), middle.size());
+      const ChunkRange r = RangeOf(f, 16, mesh.columns, c);
+      for (size_t l = 1; l < levels.size(); ++l) {
+        SCOPED_TRACE(testing::Message() << "level " << l);
+        // The bank's 6 units over one cell would stray by 3 at every coarse level.
+        EXPECT_LT(levels[l].error, middle[l].error + 0.3f);
+        auto samples = [](const std::vector<int>& at, int s) {
+          return std::count(at.begin(), at.end(), s) > 0;
+        };
+        const bool keepsFront = bc.bank > 0;
+        if (r.x0 == 0) {
+          EXPECT_EQ(samples(levels[l].xs, 1), keepsFront);
+        }
+        if (r.x1 == kLast) {
+          EXPECT_EQ(samples(levels[l].xs, kLast - 1), keepsFront);
+        }
+        if (r.z0 == 0) {
+          EXPECT_EQ(samples(levels[l].zs, 1), keepsFront);
+        }
+        if (r.z1 == kLast) {
+          EXPECT_EQ(samples(levels[l].zs, kLast - 1), keepsFront);
+        }
+      }
+    }
+    // Seen from 300 units away at 3 pixels, every chunk takes its coarsest level.
+    std::vector<int> picked;
+    PickTerrainLevels(mesh, std::vector<float>(mesh.chunks.size(), 300.0f), 467.65f, 3, picked);
+    for (size_t c = 0; c < picked.size(); ++c)
+      EXPECT_EQ(picked[c], static_cast<int>(mesh.chunks[c].levels.size()) - 1) << "chunk " << c;
+  }
+}
+
+// The bundled level's own field and its bank: from where the player starts, the chunks along the far
+// edges take coarse levels like the ground in front of them, at the renderer's 3 pixels.
+TEST(TerrainMesh, TheBundledLevelsEdgeChunksAreCoarseFromAfar) {
+  World world;
+  world.MakeCurrent();
+  world.assets().SetRoot(WF_SOURCE_DIR "/assets");
+  Diagnostics diagnostics;
+  ASSERT_TRUE(world.scenes().LoadNow("scenes/Gameplay.json", diagnostics)) << diagnostics.ToString();
+  world.FindObjectOfType<PlayerInput>()->readDevices = false;
+  for (int frame = 0; frame < 10; ++frame)
+    world.Step(1.0f / 60);
+  const TerrainCollider* terrain = world.FindObjectOfType<TerrainCollider>();
+  ASSERT_NE(terrain, nullptr);
+  ASSERT_NE(Camera::main(), nullptr);
+  std::vector<Vec3> grid;
+  std::vector<int> triangles;
+  terrain->AppendWorldTriangles(grid, triangles);
+  const TerrainMesh mesh = BuildTerrainMesh(grid, terrain->width, terrain->length, 16);
+  const Vec3 eye = Camera::main()->transform().position();
+  const float pixelsPerUnit = 270.0f / std::tan(glm::radians(Camera::main()->fieldOfView * 0.5f));
+  std::vector<float> distances;
+  for (const TerrainMeshChunk& chunk : mesh.chunks)
+    distances.push_back(std::max(glm::length(chunk.centre - eye) - chunk.radius, 0.0f));
+  std::vector<int> levels;
+  PickTerrainLevels(mesh, distances, pixelsPerUnit, 3, levels);
+  int edgeChunks = 0;
+  for (int cz = 0; cz < mesh.rows; ++cz)
+    for (int cx = 0; cx < mesh.columns; ++cx) {
+      const size_t c = static_cast<size_t>(cz * mesh.columns + cx);
+      if (distances[c] < 60 || !(cx == 0 || cz == 0 || cx == mesh.columns - 1 || cz == mesh.rows - 1))
+        continue;
+      ++edgeChunks;
+      EXPECT_GT(levels[c], 0) << "chunk " << cx << ", " << cz << " at " << distances[c] << " units";
+    }
+  EXPECT_GT(edgeChunks, 8);
 }
 
 // Skirts are left out only where two neighbours' edges are the same line: then no crack can open. At
