@@ -181,6 +181,8 @@ void Ragdoll::GoLimp() {
       body->useGravity = true;
       body->drag = drag;
       body->angularDrag = angularDrag;
+      body->sleepVelocity = sleepVelocity;
+      body->sleepAngularVelocity = sleepAngularVelocity;
     }
   // Rebuild the bodies as dynamic now, so a push given in this same call takes.
   if (PhysicsWorld* physics = world().FindSystem<PhysicsWorld>()) physics->Reconcile();
@@ -229,6 +231,8 @@ void Ragdoll::Describe(Describer<Ragdoll>& d) {
   d.Field("angularDrag", &Ragdoll::angularDrag);
   d.Field("swingLimit", &Ragdoll::swingLimit);
   d.Field("twistLimit", &Ragdoll::twistLimit);
+  d.Field("sleepVelocity", &Ragdoll::sleepVelocity);
+  d.Field("sleepAngularVelocity", &Ragdoll::sleepAngularVelocity);
   d.ReadOnly("limp", &Ragdoll::limp_);
   d.Operation("GoLimp", &Ragdoll::GoLimp);
   d.Validate([](const Ragdoll& r, LoadContext& ctx) {
@@ -236,6 +240,8 @@ void Ragdoll::Describe(Describer<Ragdoll>& d) {
     if (!(r.jointBreakForce > 0))
       ctx.Error("jointBreakForce must be above 0, got " + std::to_string(r.jointBreakForce));
     if (!(r.boneRadius > 0)) ctx.Error("boneRadius must be above 0, got " + std::to_string(r.boneRadius));
+    if (!(r.sleepVelocity >= 0) || !(r.sleepAngularVelocity >= 0))
+      ctx.Error("sleepVelocity and sleepAngularVelocity must be 0 or more");
     for (auto [name, limit] : {std::pair{"swingLimit", r.swingLimit}, std::pair{"twistLimit", r.twistLimit}})
       if (!(limit > 0 && limit <= 180))
         ctx.Error(std::string(name) + " must be above 0 and at most 180 degrees, got " +

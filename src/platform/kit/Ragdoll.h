@@ -38,6 +38,10 @@ class Ragdoll : public Component {
   float angularDrag = 0.5f;        // angular damping of the limp bodies, 1/s, >= 0
   float swingLimit = 70;           // degrees, (0, 180]: how far a limb swings from its pose at death
   float twistLimit = 35;           // degrees, (0, 180]: how far it twists about itself
+  // Limp bones fall asleep below these speeds. Jointed capsules lying on uneven ground keep rocking
+  // by a few centimetres a second, so the bones sleep where a lone crate would still be awake.
+  float sleepVelocity = 0.5f;         // units/s, >= 0
+  float sleepAngularVelocity = 1.0f;  // radians/s, >= 0
 
   // The bones the ragdoll uses, parents before children.
   static const std::vector<HumanBone>& RagdollBones();

@@ -532,7 +532,9 @@ detail::BodyKey KeyOf(const Rigidbody& b) {
           b.freezePositionZ,
           b.freezeRotationX,
           b.freezeRotationY,
-          b.freezeRotationZ};
+          b.freezeRotationZ,
+          b.sleepVelocity,
+          b.sleepAngularVelocity};
 }
 }  // namespace
 
@@ -600,7 +602,7 @@ void PhysicsWorld::RebuildBody(Rigidbody& rb) {
     body.forceActivationState(ACTIVE_TAG);
 
   body.setDamping(detail::DragToDamping(rb.drag), detail::DragToDamping(rb.angularDrag));
-  body.setSleepingThresholds(0.1f, 0.1f);
+  body.setSleepingThresholds(std::max(rb.sleepVelocity, 0.0f), std::max(rb.sleepAngularVelocity, 0.0f));
   body.setLinearFactor(
       btVector3(rb.freezePositionX ? 0 : 1, rb.freezePositionY ? 0 : 1, rb.freezePositionZ ? 0 : 1));
   if (rb.freezeRotation)

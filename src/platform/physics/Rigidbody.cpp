@@ -235,6 +235,8 @@ void Rigidbody::Describe(Describer<Rigidbody>& d) {
   d.Field("freezeRotationX", &Rigidbody::freezeRotationX);
   d.Field("freezeRotationY", &Rigidbody::freezeRotationY);
   d.Field("freezeRotationZ", &Rigidbody::freezeRotationZ);
+  d.Field("sleepVelocity", &Rigidbody::sleepVelocity);
+  d.Field("sleepAngularVelocity", &Rigidbody::sleepAngularVelocity);
   d.Property<Vec3>(
       "velocity", [](const Rigidbody& b) { return b.velocity(); },
       [](Rigidbody& b, Vec3 v) { b.SetVelocity(v); });
@@ -249,6 +251,8 @@ void Rigidbody::Describe(Describer<Rigidbody>& d) {
     if (!(b.mass > 0)) ctx.Error("Rigidbody mass must be above 0, got " + std::to_string(b.mass));
     if (!(b.drag >= 0) || !(b.angularDrag >= 0))
       ctx.Error("Rigidbody drag and angularDrag must be 0 or more");
+    if (!(b.sleepVelocity >= 0) || !(b.sleepAngularVelocity >= 0))
+      ctx.Error("Rigidbody sleepVelocity and sleepAngularVelocity must be 0 or more");
   });
 }
 WF_REGISTER_COMPONENT(Rigidbody, Component)

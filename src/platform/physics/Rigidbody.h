@@ -38,6 +38,10 @@ class Rigidbody final : public Component {
   // Per world axis locks (in addition to freezeRotation).
   bool freezePositionX = false, freezePositionY = false, freezePositionZ = false;
   bool freezeRotationX = false, freezeRotationY = false, freezeRotationZ = false;
+  // A dynamic body whose speeds stay below both of these for 2 s, with everything it touches or is
+  // jointed to, falls asleep: it costs nothing until something hits, pushes or moves it.
+  float sleepVelocity = 0.1f;         // units/s, >= 0
+  float sleepAngularVelocity = 0.1f;  // radians/s, >= 0
 
   Rigidbody();
   ~Rigidbody() override;

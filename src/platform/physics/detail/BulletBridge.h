@@ -75,6 +75,7 @@ struct BodyKey {
   bool useGravity = false, isKinematic = false, freezeRotation = false;
   bool freezePositionX = false, freezePositionY = false, freezePositionZ = false;
   bool freezeRotationX = false, freezeRotationY = false, freezeRotationZ = false;
+  float sleepVelocity = 0, sleepAngularVelocity = 0;
   bool operator==(const BodyKey&) const = default;
 };
 
