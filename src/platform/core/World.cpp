@@ -46,6 +46,12 @@ World::~World() {
   for (auto& task : routines_)
     task->cancelled = true;
   routines_.clear();
+  // Kept up to date through every destroy below, the find-by-type lists cost more than the level's
+  // teardown itself; a hook that still looks something up rebuilds its list from what is left.
+  for (auto& [type, cache] : findCache_) {
+    cache.valid = false;
+    cache.components.clear();
+  }
   // Roots last-created first; each takes its subtree.
   for (size_t i = objects_.size(); i-- > 0;) {
     SceneObject* o = objects_[i].get();

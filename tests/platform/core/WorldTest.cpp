@@ -1,6 +1,9 @@
 // Lifecycle semantics of the core runtime, checked over real frames.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/core/World.h"
 #include "platform/core/detail/WorldInternals.h"
 #include "support/HookRecorder.h"
@@ -159,6 +162,31 @@ TEST(World, FindByTypeReturnsActiveObjectsInCreationOrderIncludingNewOnes) {
   ASSERT_NE(spawner.found, nullptr);
   EXPECT_EQ(spawner.countAfter, 3u);  // found in the same frame it was created
   EXPECT_EQ(world.FindObjectsOfType<HookRecorder>().back(), spawner.found);
+}
+
+// Teardown takes the roots last-created first; a hook that looks its kind up meanwhile finds only the
+// objects not yet torn down, and not its own, which is already going.
+TEST(World, HooksDuringTeardownFindOnlyTheObjectsStillStanding) {
+  struct Counter : Component {
+    std::vector<std::string>* seen = nullptr;
+    void OnDestroy() override {
+      std::string found = object().name() + ":";
+      for (Counter* c : world().FindObjectsOfType<Counter>(true))
+        found += " " + c->object().name();
+      seen->push_back(found);
+    }
+  };
+  std::vector<std::string> seen;
+  {
+    World world;
+    for (const char* name : {"A", "B", "C"})
+      world.CreateObject(name).AddComponent<Counter>().seen = &seen;
+    world.CreateObject("Hidden").AddComponent<Counter>().seen = &seen;
+    world.Find("Hidden")->SetActive(false);
+    world.Step(0.05f);
+    ASSERT_EQ(world.FindObjectsOfType<Counter>(true).size(), 4u);  // the lookup is warm before teardown
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"Hidden: A B C", "C: A B", "B: A", "A:"}));
 }
 
 // The frame's walks pass over objects that hold only hook-less components (a transform), and still
