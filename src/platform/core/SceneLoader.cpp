@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/core/JsonReader.h"
@@ -129,7 +130,11 @@ struct TreeBuilder::Record {
 // Puts the context's path (and the builder's mirror of it) at a stored place, or one segment deeper.
 class TreeBuilder::PathGuard {
  public:
-  PathGuard(TreeBuilder& b, std::string segment) : b_(b) { Push(std::move(segment)); }
+  // One segment, the common case (a field, an index): held in place, no allocation for the scope.
+  PathGuard(TreeBuilder& b, std::string segment) : b_(b) {
+    b_.at_.push_back(segment);
+    single_.emplace(b_.ctx_, std::move(segment));
+  }
   PathGuard(TreeBuilder& b, const std::vector<std::string>& path) : b_(b) {
     for (const std::string& s : path)
       Push(s);
@@ -137,6 +142,10 @@ class TreeBuilder::PathGuard {
   ~PathGuard() {
     while (!scopes_.empty()) {
       scopes_.pop_back();
+      b_.at_.pop_back();
+    }
+    if (single_) {
+      single_.reset();
       b_.at_.pop_back();
     }
   }
@@ -149,6 +158,7 @@ class TreeBuilder::PathGuard {
     scopes_.push_back(std::make_unique<LoadContext::Scope>(b_.ctx_, std::move(s)));
   }
   TreeBuilder& b_;
+  std::optional<LoadContext::Scope> single_;
   std::vector<std::unique_ptr<LoadContext::Scope>> scopes_;
 };
 
