@@ -213,6 +213,20 @@ void AddToWorld(PhysicsImpl& impl, btCollisionObject& object, const Entry& entry
     impl.world.addCollisionObject(&object, group, mask);
 }
 
+// Bullet leaves a sleeping body where it is when what it lies on leaves the world: wake the bodies
+// touching `object` before it goes, so they fall.
+void WakeTouching(PhysicsImpl& impl, const btCollisionObject& object) {
+  btDispatcher& dispatcher = impl.dispatcher;
+  for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    if (m->getNumContacts() == 0) continue;
+    const btCollisionObject* other = m->getBody0() == &object   ? m->getBody1()
+                                     : m->getBody1() == &object ? m->getBody0()
+                                                                : nullptr;
+    if (other) const_cast<btCollisionObject*>(other)->activate();
+  }
+}
+
 std::unique_ptr<btBoxShape> MakeBox(const Vec3& half) {
   auto box = std::make_unique<btBoxShape>(ToBt(half));
   float smallest = std::min({half.x, half.y, half.z});
@@ -460,6 +474,7 @@ void PhysicsWorld::Detach(Collider& collider) {
     s.owner = nullptr;
   }
   if (s.object) {
+    detail::WakeTouching(*impl_, *s.object);
     impl_->world.removeCollisionObject(s.object.get());
     s.object.reset();
   }

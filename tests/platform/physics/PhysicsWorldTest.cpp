@@ -382,6 +382,35 @@ TEST_P(RestingOnStatic, ABodyAsleepOnTheGroundStillTouchesItAndABodyLandingOnItW
 INSTANTIATE_TEST_SUITE_P(Grounds, RestingOnStatic, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "TriangleMesh" : "Box"; });
 
+// Bullet keeps a sleeping body where it is when what it lies on leaves the world; ours falls.
+TEST_F(PhysicsTest, ABodyAsleepOnAColliderThatGoesFallsWhetherItIsDestroyedOrSwitchedOff) {
+  struct Case {
+    const char* how;
+    void (*remove)(World&, SceneObject&);
+  };
+  const Case cases[] = {
+      {"destroyed", [](World& w, SceneObject& slab) { w.Destroy(slab); }},
+      {"switched off",
+       [](World&, SceneObject& slab) { slab.GetComponent<BoxCollider>()->SetEnabled(false); }},
+      {"deactivated", [](World&, SceneObject& slab) { slab.SetActive(false); }},
+  };
+  Ground();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const float x = 5.0f * static_cast<float>(i);
+    SceneObject& slab = Object("Slab", {x, 2.25f, 0});
+    Box(slab, {2, 0.5f, 2});
+    SceneObject& crate = Object("Crate", {x, 3.0f, 0});
+    Box(crate, {1, 1, 1});
+    Rigidbody& body = Body(crate);
+    Frames(150);
+    ASSERT_TRUE(body.IsSleeping()) << cases[i].how;
+    cases[i].remove(world, slab);
+    Frames(60);
+    EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.05f)
+        << "the slab " << cases[i].how << ": on the ground";
+  }
+}
+
 uint64_t RunPileAndHash(int frames) {
   World world(7);
   world.GetSystem<PhysicsWorld>();
