@@ -111,6 +111,25 @@ struct DynamicsWorld final : btDiscreteDynamicsWorld {
         updateSingleAabb(object);
     }
   }
+  // Bullet gives each kinematic body the velocity of its move since the last step, walking every object
+  // in the world and working the rotation out of two poses even when they are the same. Ours are all in
+  // the moving list (their flags are set before they are added), and one that has not moved is still.
+  void saveKinematicState(btScalar timeStep) override {
+    if (timeStep == btScalar(0)) return;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
+      if (!body->getMotionState() && body->getWorldTransform() == body->getInterpolationWorldTransform()) {
+        const btVector3 still(0, 0, 0);
+        body->setLinearVelocity(still);
+        body->setAngularVelocity(still);
+        body->setInterpolationLinearVelocity(still);
+        body->setInterpolationAngularVelocity(still);
+      } else {
+        body->saveKinematicState(timeStep);
+      }
+    }
+  }
 };
 
 struct PhysicsImpl {

@@ -78,6 +78,29 @@ TEST_F(RigidbodyTest, ExplosionPushesBodiesOutwardAndUpWithLinearFalloffAndSpare
   EXPECT_NEAR(glm::length(v), 5.0f, 1e-3f);
 }
 
+// A kinematic body's velocity is that of its last move: none once it stands still, turned to an awkward
+// angle or not, and none left over from a move the step before.
+TEST_F(PhysicsTest, AKinematicBodyHasTheVelocityOfItsMoveAndNoneWhenItStandsStill) {
+  SceneObject& lift = Object("Lift", {2, 1, 0});
+  lift.transform().SetRotation(FromEuler({13, 37, 71}));
+  Box(lift, {1, 1, 1});
+  Rigidbody& body = Body(lift);
+  body.isKinematic = true;
+  Frames(3);
+  EXPECT_EQ(body.velocity(), Vec3(0));
+  EXPECT_EQ(body.angularVelocity(), Vec3(0));
+
+  body.MovePosition({2, 1.5f, 0});
+  body.MoveRotation(FromEuler({13, 47, 71}));
+  Frames(1);
+  EXPECT_NEAR(body.velocity().y, 0.5f / kFrame, 0.01f);
+  EXPECT_GT(glm::length(body.angularVelocity()), 0.1f / kFrame) << "about 10 degrees in one step";
+
+  Frames(1);
+  EXPECT_EQ(body.velocity(), Vec3(0)) << "still again";
+  EXPECT_EQ(body.angularVelocity(), Vec3(0));
+}
+
 TEST_F(RigidbodyTest, ARestingBodyFallsAsleepAndAPushWakesIt) {
   Ground();
   SceneObject& crate = Object("Crate", {0, 0.5f, 0});
