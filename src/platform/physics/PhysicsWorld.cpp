@@ -93,6 +93,12 @@ struct FilterBits {
   }
 };
 
+struct RayHit {
+  Collider* collider;
+  float fraction;
+  Vec3 normal;
+};
+
 struct ContactRecord {
   uint64_t key = 0;
   Ref<Collider> a, b;                // a has the lower registration serial
@@ -160,6 +166,7 @@ struct PhysicsImpl {
   std::unordered_map<const Transform*, Watchers> watchers;
   std::vector<Collider*> syncColliders;  // may hold ones whose flag was cleared since: skipped
   std::vector<Rigidbody*> syncBodies;
+  std::vector<RayHit> rayHits;  // RaycastAll's scratch, kept to spare an allocation per ray
 };
 
 namespace {
@@ -1167,14 +1174,13 @@ struct ClosestRay final : btCollisionWorld::RayResultCallback {
 };
 
 struct AllRay final : btCollisionWorld::RayResultCallback {
-  explicit AllRay(QueryFilter f) : filter(f) { m_flags = btTriangleRaycastCallback::kF_FilterBackfaces; }
+  using Hit = detail::RayHit;
+  AllRay(QueryFilter f, std::vector<Hit>& scratch) : filter(f), hits(scratch) {
+    m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+    hits.clear();
+  }
   QueryFilter filter;
-  struct Hit {
-    Collider* collider;
-    float fraction;
-    Vec3 normal;
-  };
-  std::vector<Hit> hits;  // one per collider, its nearest, in the order Bullet reported them
+  std::vector<Hit>& hits;  // one per collider, its nearest, in the order Bullet reported them
   bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.MayHit(proxy); }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     Collider* c = detail::ColliderOf(r.m_collisionObject, ChildIndex(r));
@@ -1222,18 +1228,29 @@ bool AimRay(const Vec3& direction, float maxDistance, Vec3& unitDirection, float
   return true;
 }
 
-RaycastHit MakeHit(Collider* c, const Vec3& origin, const Vec3& direction, float length, float fraction,
-                   const Vec3& normal) {
+}  // namespace
+
+RaycastHit PhysicsWorld::MakeHit(Collider* c, const Vec3& origin, const Vec3& direction, float length,
+                                 float fraction, const Vec3& normal) const {
   RaycastHit hit;
   hit.distance = fraction * length;
   hit.point = origin + direction * hit.distance;
   hit.normal = normal;
   hit.collider = c;
-  hit.rigidbody = c->attachedRigidbody();
+  hit.rigidbody = AttachedBody(*c);
   hit.transform = hit.rigidbody ? &hit.rigidbody->transform() : &c->transform();
   return hit;
 }
-}  // namespace
+
+// Collider::attachedRigidbody() searches the hierarchy's components for every hit; the last reconcile
+// already worked it out, and that answer holds while neither the hierarchy nor the set of bodies changed.
+Rigidbody* PhysicsWorld::AttachedBody(const Collider& c) const {
+  const auto* s = c.state_.get();
+  if (s && s->reconciledBodies == bodiesVersion_ &&
+      s->reconciledHierarchy == s->transform->hierarchyVersion())
+    return s->attached;
+  return c.attachedRigidbody();
+}
 
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance,
                            uint32_t layerMask, QueryTriggers triggers) {
@@ -1256,8 +1273,9 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3&
   float length;
   if (!AimRay(direction, maxDistance, dir, length)) return out;
   SyncTransforms();
-  AllRay callback(FilterFor(layerMask, triggers, queriesHitTriggers));
+  AllRay callback(FilterFor(layerMask, triggers, queriesHitTriggers), impl_->rayHits);
   impl_->world.rayTest(ToBt(origin), ToBt(origin + dir * length), callback);
+  out.reserve(callback.hits.size());
   for (const auto& h : callback.hits)
     out.push_back(MakeHit(h.collider, origin, dir, length, h.fraction, h.normal));
   return out;

@@ -108,6 +108,9 @@ class PhysicsWorld final : public WorldSystem {
   void DeliverCallbacks();
   void ApplyFilters();
   void MarkDirty() { dirty_ = true; }
+  RaycastHit MakeHit(Collider* c, const Vec3& origin, const Vec3& direction, float length, float fraction,
+                     const Vec3& normal) const;
+  Rigidbody* AttachedBody(const Collider& c) const;
 
   World& world_;
   std::unique_ptr<detail::PhysicsImpl> impl_;

@@ -1,6 +1,7 @@
 // Ray casts, ray-cast-all and overlaps against a row of colliders on different layers, a trigger, an
 // inactive object and a compound body.
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "platform/physics/Physics.h"
@@ -115,6 +116,45 @@ TEST_F(QueryTest, AHitOnAChildColliderReportsItsBodyAndTheBodysTransform) {
   std::vector<Collider*> touching = Physics::OverlapSphere({0, 0, 22}, 0.2f);
   ASSERT_EQ(touching.size(), 1u);
   EXPECT_EQ(touching[0]->object().name(), "Arm");
+}
+
+// The body a hit reports follows re-parenting and bodies coming and going at once, with no frame
+// between the change and the ray.
+TEST_F(QueryTest, AHitReportsTheBodyItsColliderHangsUnderAtTheMomentOfTheRay) {
+  SceneObject* gorilla = world.Find("Gorilla");
+  SceneObject* arm = world.Find("Arm");
+  ASSERT_NE(gorilla, nullptr);
+  ASSERT_NE(arm, nullptr);
+  Rigidbody* gorillaBody = gorilla->GetComponent<Rigidbody>();
+  const uint32_t armLayer = LayerMask::GetMask({23});
+  auto bodyHit = [&]() -> std::optional<Rigidbody*> {
+    RaycastHit hit;
+    if (!Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100, armLayer)) return std::nullopt;
+    EXPECT_EQ(hit.collider->object().name(), "Arm");
+    EXPECT_EQ(hit.transform, hit.rigidbody ? &hit.rigidbody->transform() : &arm->transform());
+    std::vector<RaycastHit> all = Physics::RaycastAll({0, 0, 0}, {0, 0, 1}, 100, armLayer);
+    EXPECT_EQ(all.size(), 1u);
+    if (!all.empty()) {
+      EXPECT_EQ(all[0].rigidbody, hit.rigidbody);
+    }
+    return hit.rigidbody;
+  };
+  ASSERT_EQ(bodyHit(), gorillaBody);
+
+  SceneObject& crate = Object("Crate", {0, 0, 30});
+  Rigidbody& crateBody = Body(crate);
+  crateBody.isKinematic = true;
+  arm->transform().SetParent(&crate.transform());
+  EXPECT_EQ(bodyHit(), &crateBody) << "moved under another body";
+  arm->transform().SetParent(nullptr);
+  EXPECT_EQ(bodyHit(), nullptr) << "on its own";
+  Frames(1);
+  EXPECT_EQ(bodyHit(), nullptr) << "still on its own after a step";
+  arm->transform().SetParent(&crate.transform());
+  crateBody.SetEnabled(false);
+  EXPECT_EQ(bodyHit(), nullptr) << "under a disabled body";
+  crateBody.SetEnabled(true);
+  EXPECT_EQ(bodyHit(), &crateBody) << "under a body enabled again";
 }
 
 class OverlapTest : public PhysicsTest {};
