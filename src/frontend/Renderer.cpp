@@ -43,6 +43,45 @@ struct OutlineVertex {
 };
 static_assert(sizeof(OutlineVertex) == 11 * sizeof(float));
 
+// What full-screen flat layers of the UI (a hit's red flash) do to everything painted before them:
+// colour * scale + add. Blending a flat colour of alpha a is linear, c -> (1 - a) c + a rgb, so the
+// layers can tint what lies under them as it is drawn instead of being blended over every pixel, the
+// costliest thing a software GL draws.
+struct Tint {
+  float scale = 1;
+  Vec3 add{0};
+
+  Vec3 Apply(const Vec3& c) const { return c * scale + add; }
+  // This tint after `under`.
+  Tint After(const Tint& under) const { return {scale * under.scale, add + scale * under.add}; }
+};
+
+// The flat layer over the whole canvas that the six vertices from `at` paint, if they do: two
+// triangles of one colour, all corners on the atlas's white patch, together exactly the canvas.
+std::optional<Tint> CanvasLayer(const std::vector<UiVertex>& vertices, size_t at, const Vec2& white) {
+  if (at + 6 > vertices.size()) return std::nullopt;
+  Vec2 lo(1e9f), hi(-1e9f);
+  float area = 0;
+  for (size_t v = at; v < at + 6; ++v) {
+    if (vertices[v].uv != white || vertices[v].color != vertices[at].color) return std::nullopt;
+    lo = glm::min(lo, vertices[v].position);
+    hi = glm::max(hi, vertices[v].position);
+  }
+  for (size_t v = at; v < at + 6; v += 3) {
+    const Vec2 a = vertices[v + 1].position - vertices[v].position,
+               b = vertices[v + 2].position - vertices[v].position;
+    area += std::abs(a.x * b.y - a.y * b.x) * 0.5f;
+  }
+  const Vec2 canvas{Canvas::kReferenceWidth, Canvas::kReferenceHeight};
+  constexpr float kTolerance = 0.01f;  // canvas pixels
+  if (glm::any(glm::greaterThan(glm::abs(lo), Vec2(kTolerance))) ||
+      glm::any(glm::greaterThan(glm::abs(hi - canvas), Vec2(kTolerance))) ||
+      std::abs(area - canvas.x * canvas.y) > 1)
+    return std::nullopt;
+  const Color& c = vertices[at].color;
+  return Tint{1 - c.a, Vec3{c.r, c.g, c.b} * c.a};
+}
+
 // The largest error a coarser level of a terrain chunk may show, in pixels: on these smooth fields that
 // is about where the switch between levels stops being visible. At 3 rather than 2 the Hard wave's
 // view draws 5% fewer terrain triangles and a handful of its pixels change; at 4 thousands do.
@@ -61,8 +100,8 @@ struct Renderer::Impl {
     bool tried = false;
     // Uniform locations, looked up once after linking.
     GLint viewProjection = -1, cameraPosition = -1, toSun = -1, sunColor = -1, skyColor = -1,
-          groundColor = -1, fogColor = -1, fogDensity = -1, lightPosition = -1, lightColor = -1,
-          lightDirection = -1;
+          groundColor = -1, fogColor = -1, fogDensity = -1, tintScale = -1, tint = -1, lightPosition = -1,
+          lightColor = -1, lightDirection = -1;
     uint64_t frame = 0;  // the frame its uniforms were last set for
   };
   MeshProgram meshPrograms[kMeshKinds][kMaxLights + 1];
@@ -70,6 +109,9 @@ struct Renderer::Impl {
   struct {
     GLint inverseViewProjection, cameraPosition, toSun, sunColor;
   } sunUniforms{};
+  struct {
+    GLint tintScale, tint;
+  } skyUniforms{};
   GLuint skyVao = 0, skyVbo = 0, skyIbo = 0, sunVao = 0, sunVbo = 0;
   SkyGrid skyGrid;
   float skyHiddenBelow = -1;  // see BuildSkyGrid; set from the terrain cache
@@ -107,6 +149,10 @@ struct Renderer::Impl {
   } frame{};
   uint64_t frameNumber = 0;
   MeshProgram* bound = nullptr;
+  // This frame's UI, painted before the scene is drawn: its full-screen flat layers are taken out and
+  // folded into `tint`, which the scene and the UI under them are drawn with.
+  std::vector<UiVertex> uiVertices;
+  Tint tint;
 
   bool MakeMeshProgram(MeshKind kind, int lights, std::string& error);
   // Binds the program of this kind for this many local lights (falls back to none when it cannot be
@@ -114,7 +160,9 @@ struct Renderer::Impl {
   void UseMeshProgram(MeshKind kind, int lights);
   void LookUpUniforms();
   void DrawScene(World& world, int width, int height, RenderStats& stats);
-  void DrawUi(World& world, int width, int height, std::optional<UiPointer> pointer, RenderStats& stats);
+  // Paints the UI into `uiVertices` and folds its full-screen flat layers into `tint`.
+  void PaintUi(World& world, int width, int height, std::optional<UiPointer> pointer);
+  void DrawUi(int width, int height, RenderStats& stats);
   void DrawTerrains(const DrawView& view, RenderStats& stats);
   void DrawSky(const SkyLook& look, const Mat4& viewProjection, const Vec3& eye, RenderStats& stats);
   // Draws the opaque outlines in [begin, end), sorted by lights and then distance, in one mesh.
@@ -138,6 +186,8 @@ bool Renderer::Impl::MakeMeshProgram(MeshKind kind, int lights, std::string& err
   m.groundColor = at("uGroundColor");
   m.fogColor = at("uFogColor");
   m.fogDensity = at("uFogDensity");
+  m.tintScale = at("uTintScale");
+  m.tint = at("uTint");
   m.lightPosition = at("uLightPosition");
   m.lightColor = at("uLightColor");
   m.lightDirection = at("uLightDirection");
@@ -163,6 +213,8 @@ void Renderer::Impl::UseMeshProgram(MeshKind kind, int lights) {
   glUniform3fv(m->groundColor, 1, glm::value_ptr(frame.groundColor));
   glUniform3fv(m->fogColor, 1, glm::value_ptr(frame.fogColor));
   glUniform1f(m->fogDensity, frame.fogDensity);
+  glUniform1f(m->tintScale, tint.scale);
+  glUniform3fv(m->tint, 1, glm::value_ptr(tint.add));
   if (frame.lightCount > 0) {
     glUniform4fv(m->lightPosition, frame.lightCount, glm::value_ptr(frame.lightPosition[0]));
     glUniform4fv(m->lightColor, frame.lightCount, glm::value_ptr(frame.lightColor[0]));
@@ -175,6 +227,7 @@ void Renderer::Impl::LookUpUniforms() {
   sunUniforms = {at(sunProgram, "uInverseViewProjection"), at(sunProgram, "uCameraPosition"),
                  at(sunProgram, "uToSun"), at(sunProgram, "uSunColor")};
   uiUniforms = {at(uiProgram, "uCanvasSize"), at(uiProgram, "uAtlas"), at(uiFlatProgram, "uCanvasSize")};
+  skyUniforms = {at(skyProgram, "uTintScale"), at(skyProgram, "uTint")};
 }
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -291,8 +344,9 @@ RenderStats Renderer::Render(World& world, int width, int height, std::optional<
   RenderStats stats;
   if (width <= 0 || height <= 0 || !impl_->meshPrograms[kInstanced][0].program) return stats;
   world.MakeCurrent();
+  impl_->PaintUi(world, width, height, pointer);
   impl_->DrawScene(world, width, height, stats);
-  impl_->DrawUi(world, width, height, pointer, stats);
+  impl_->DrawUi(width, height, stats);
   return stats;
 }
 
@@ -321,7 +375,7 @@ void Renderer::Impl::DrawScene(World& world, int width, int height, RenderStats&
   glDepthMask(GL_TRUE);
   // Depth clears to the GL's default of 1 (OpenGL ES has no glClearDepth to set it with). The sky
   // leaves out what shows only the haze below the horizon: that is the clear colour.
-  const Vec3 haze = SkyHaze(skyLook);
+  const Vec3 haze = tint.Apply(SkyHaze(skyLook));
   glClearColor(haze.r, haze.g, haze.b, 1);
   glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT);
   skyHiddenBelow = terrains.Update(world, view.position);
@@ -460,6 +514,9 @@ void Renderer::Impl::DrawSky(const SkyLook& look, const Mat4& viewProjection, co
                              RenderStats& stats) {
   const Mat4 inverseViewProjection = glm::inverse(viewProjection);
   BuildSkyGrid(look, inverseViewProjection, eye, kSkyColumns, kSkyRows, skyGrid, skyHiddenBelow);
+  glUseProgram(skyProgram);
+  glUniform1f(skyUniforms.tintScale, tint.scale);
+  glUniform3fv(skyUniforms.tint, 1, glm::value_ptr(tint.add));
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
@@ -482,13 +539,29 @@ void Renderer::Impl::DrawSky(const SkyLook& look, const Mat4& viewProjection, co
     glUniformMatrix4fv(sunUniforms.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inverseViewProjection));
     glUniform3fv(sunUniforms.cameraPosition, 1, glm::value_ptr(eye));
     glUniform3fv(sunUniforms.toSun, 1, glm::value_ptr(look.toSun));
-    glUniform3fv(sunUniforms.sunColor, 1, glm::value_ptr(look.sunColor));
+    // Added over the tinted sky: a layer over both leaves the same share of the disc.
+    const Vec3 sunColor = look.sunColor * tint.scale;
+    glUniform3fv(sunUniforms.sunColor, 1, glm::value_ptr(sunColor));
     glBindVertexArray(sunVao);
     glBindBuffer(GL_ARRAY_BUFFER, sunVbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDisable(GL_BLEND);
     ++stats.drawCalls;
+    if (tint.scale < 1 || tint.add != Vec3(0)) {
+      // Under a layer the disc saturates at the layer's tint of white, as it would have been clamped to
+      // white before the layer: the smaller of the two, over the disc's quad.
+      const SkyVertex white[4] = {
+          {corners[0], Vec3(1)}, {corners[1], Vec3(1)}, {corners[2], Vec3(1)}, {corners[3], Vec3(1)}};
+      glBlendEquation(GL_MIN);
+      glUseProgram(skyProgram);
+      glBindVertexArray(skyVao);
+      glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
+      glBufferData(GL_ARRAY_BUFFER, sizeof white, white, GL_STREAM_DRAW);
+      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+      glBlendEquation(GL_FUNC_ADD);
+      ++stats.drawCalls;
+    }
+    glDisable(GL_BLEND);
   }
 }
 
@@ -543,13 +616,45 @@ void Renderer::Impl::DrawTerrains(const DrawView& view, RenderStats& stats) {
 
 // --- The UI pass ---------------------------------------------------------------------------------------
 
-void Renderer::Impl::DrawUi(World& world, int width, int height, std::optional<UiPointer> pointer,
-                            RenderStats& stats) {
+void Renderer::Impl::PaintUi(World& world, int width, int height, std::optional<UiPointer> pointer) {
   UiSystem& ui = world.GetSystem<UiSystem>();
   UiPainter painter(font);
-  std::vector<UiVertex> vertices = painter.Paint(ui, pointer);
+  uiVertices = painter.Paint(ui, pointer);
   // What the ad SDK shows lies over the game's UI.
-  if (const AdSdk* ads = world.FindSystem<AdSdk>()) AdOverlay(painter).Paint(*ads, vertices);
+  if (const AdSdk* ads = world.FindSystem<AdSdk>()) AdOverlay(painter).Paint(*ads, uiVertices);
+  tint = Tint{};
+  // Only where the canvas covers the whole frame is a layer over the canvas one over everything.
+  const CanvasViewport viewport = UiSystem::ViewportFor(Vec2(width, height));
+  const Vec2 canvasSize = Vec2(Canvas::kReferenceWidth, Canvas::kReferenceHeight) * viewport.scale;
+  if (glm::length(viewport.offset) > 0.5f || std::abs(canvasSize.x - static_cast<float>(width)) > 0.5f ||
+      std::abs(canvasSize.y - static_cast<float>(height)) > 0.5f)
+    return;
+  // Back to front: each layer tints what was painted before it, under the layers after it.
+  const Vec2 white = font.whiteUv();
+  std::vector<std::optional<Tint>> layers;  // by vertex: a layer's first vertex, or none
+  std::vector<bool> inLayer(uiVertices.size(), false);
+  for (size_t v = 0; v + 6 <= uiVertices.size(); v += 3)
+    if (std::optional<Tint> found = CanvasLayer(uiVertices, v, white)) {
+      layers.resize(uiVertices.size());
+      layers[v] = found;
+      std::fill_n(inLayer.begin() + static_cast<std::ptrdiff_t>(v), 6, true);
+      v += 3;
+    }
+  if (layers.empty()) return;
+  size_t kept = uiVertices.size();
+  for (size_t v = uiVertices.size(); v-- > 0;) {
+    if (layers[v]) tint = tint.After(*layers[v]);
+    if (inLayer[v]) continue;
+    UiVertex vertex = uiVertices[v];
+    const Vec3 rgb = tint.Apply(Vec3{vertex.color.r, vertex.color.g, vertex.color.b});
+    vertex.color = {rgb.r, rgb.g, rgb.b, vertex.color.a};
+    uiVertices[--kept] = vertex;
+  }
+  uiVertices.erase(uiVertices.begin(), uiVertices.begin() + static_cast<std::ptrdiff_t>(kept));
+}
+
+void Renderer::Impl::DrawUi(int width, int height, RenderStats& stats) {
+  const std::vector<UiVertex>& vertices = uiVertices;
   if (vertices.empty()) return;
   const CanvasViewport viewport = UiSystem::ViewportFor(Vec2(width, height));
   const float canvasWidth = Canvas::kReferenceWidth * viewport.scale;

@@ -529,5 +529,95 @@ TEST(Renderer, UiShapesAndTextsKeepTheirPaintingOrder) {
   EXPECT_GT(count(200, green), 98 * 30) << "the backing box is not drawn";
 }
 
+// A flat colour laid over the whole canvas (a hit's red flash) looks as if it were blended over
+// everything painted before it: the sky, the sun's disc, lit, lamp-lit and see-through shapes and the
+// UI under it; what the UI paints after it stays as it is.
+TEST(Renderer, AFlashOverTheWholeCanvasLooksBlendedOverAllThatLiesUnderIt) {
+  constexpr float kAlpha = 0.35f;
+  const Color flashColor{0.9f, 0.1f, 0.1f, kAlpha};
+  auto build = [&](bool flash) {
+    return [=](World& world) {
+      AddMainCamera(world, 50);
+      SceneObject& sun = world.CreateObject("Sun");
+      sun.AddComponent<Light>();
+      sun.transform().SetRotation(LookRotation(-glm::normalize(Vec3{0.25f, 0.3f, 1})));  // ahead, up right
+      auto shape = [&](const char* name, MeshShape kind, Vec3 position, Color color) {
+        SceneObject& object = world.CreateObject(name);
+        object.transform().SetPosition(position);
+        MeshRenderer& renderer = object.AddComponent<MeshRenderer>();
+        renderer.shape = kind;
+        renderer.size = Vec3(3);
+        renderer.color = color;
+      };
+      shape("Lit Box", MeshShape::Box, {-4, -2, 12}, {0.8f, 0.7f, 0.2f, 1});
+      shape("Lamp-Lit Sphere", MeshShape::Sphere, {3, -2.5f, 10}, {0.3f, 0.5f, 0.9f, 1});
+      shape("See-Through Box", MeshShape::Box, {0, -3.5f, 8}, {0.1f, 0.9f, 0.3f, 0.5f});
+      SceneObject& lamp = world.CreateObject("Lamp");
+      lamp.transform().SetPosition({4, 0, 8});
+      Light& point = lamp.AddComponent<Light>();
+      point.type = LightType::Point;
+      point.range = 6;
+      point.intensity = 2;
+      SceneObject& canvas = world.CreateObject("Canvas");
+      canvas.AddComponent<Canvas>();
+      auto widget = [&](const char* name) -> UiRect& {
+        return world.CreateObject(name, canvas).AddComponent<UiRect>();
+      };
+      UiRect& under = widget("Text Under");
+      under.anchorMin = under.anchorMax = under.pivot = {0, 0};
+      under.anchoredPosition = {60, 60};
+      under.sizeDelta = {400, 150};
+      Text& text = under.object().AddComponent<Text>();
+      text.text = "MMM";
+      text.fontSize = 90;
+      text.color = {1, 1, 1, 1};
+      UiRect& whole = widget("Flash");
+      whole.anchorMin = {0, 0};
+      whole.anchorMax = {1, 1};
+      whole.sizeDelta = {0, 0};
+      whole.object().AddComponent<Image>().color = flashColor;
+      whole.object().SetActive(flash);
+      UiRect& over = widget("Box Over");
+      over.anchorMin = over.anchorMax = over.pivot = {0, 0};
+      over.anchoredPosition = {600, 300};  // picture pixels 200..266 across, 13..79 down
+      over.sizeDelta = {200, 200};
+      over.object().AddComponent<Image>().color = {0.2f, 0.2f, 1, 1};
+    };
+  };
+  const Frame plain = RenderInChild(build(false));
+  if (!plain.rendered && plain.error.find("no GL") != std::string::npos) WF_SKIP_WITHOUT_WINDOW(plain.error);
+  ASSERT_TRUE(plain.rendered) << plain.error;
+  const Frame flashed = RenderInChild(build(true));
+  ASSERT_TRUE(flashed.rendered) << flashed.error;
+  auto insideBoxOver = [](int x, int y) { return x >= 201 && x <= 265 && y >= 14 && y <= 78; };
+  auto nearBoxOver = [](int x, int y) { return x >= 199 && x <= 267 && y >= 12 && y <= 80; };
+  int tinted = 0, offByMore = 0, boxChanged = 0, sunPixels = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const auto before = plain.At(x, y), after = flashed.At(x, y);
+      if (insideBoxOver(x, y)) {
+        for (int c = 0; c < 3; ++c)
+          boxChanged += std::abs(after[c] - before[c]) > 1;
+        continue;
+      }
+      if (nearBoxOver(x, y)) continue;  // the box's rim is blended with what lies under it
+      sunPixels += before[0] > 250 && before[1] > 250 && before[2] > 240;
+      const float flash[3] = {flashColor.r, flashColor.g, flashColor.b};
+      bool off = false;
+      for (int c = 0; c < 3; ++c) {
+        const float expected = static_cast<float>(before[c]) * (1 - kAlpha) + 255 * flash[c] * kAlpha;
+        off = off || std::abs(static_cast<float>(after[c]) - expected) > 2.5f;
+      }
+      offByMore += off;
+      tinted += !off;
+    }
+  EXPECT_EQ(offByMore, 0) << "pixels that do not look blended with the flash";
+  EXPECT_GT(tinted, kWidth * kHeight * 9 / 10);
+  EXPECT_EQ(boxChanged, 0) << "the box painted over the flash was tinted";
+  EXPECT_GT(sunPixels, 3) << "the fixture has no sun disc in view";
+  EXPECT_EQ(flashed.stats.uiTriangles, plain.stats.uiTriangles)
+      << "the flash was blended over every pixel instead of tinting what lies under it";
+}
+
 }  // namespace
 }  // namespace wf

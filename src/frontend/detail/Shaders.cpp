@@ -84,6 +84,11 @@ const char* const kMeshFragment = R"(
 in vec3 vColor;
 flat in float vAlpha;
 out vec4 fragColor;
+// A flat layer the UI lays over the whole frame (a hit's red flash), folded in: what it leaves of the
+// colour and what it adds. Blending is linear, so this gives the layer's own result; the colour is
+// clamped first, as the framebuffer would have clamped it under the layer.
+uniform float uTintScale;
+uniform vec3 uTint;
 #if LIGHT_COUNT > 0
 in vec3 vWorldPosition;
 in vec3 vNormal;
@@ -112,7 +117,7 @@ void main() {
   }
   color += vBase * light;
 #endif
-  fragColor = vec4(color, vAlpha);
+  fragColor = vec4(min(color, vec3(1.0)) * uTintScale + uTint, vAlpha);
 }
 )";
 
@@ -130,8 +135,10 @@ void main() {
 const char* const kSkyFragment = R"(
 in vec3 vColor;
 out vec4 fragColor;
+uniform float uTintScale;  // as the mesh shader's
+uniform vec3 uTint;
 void main() {
-  fragColor = vec4(vColor, 1.0);
+  fragColor = vec4(min(vColor, vec3(1.0)) * uTintScale + uTint, 1.0);
 }
 )";
 
