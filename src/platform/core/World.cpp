@@ -395,10 +395,17 @@ const std::vector<Component*>& World::FindCandidates(std::type_index type,
     SceneObject* o = owned.get();
     if (!o || o->destroyed_ || o->underConstruction()) continue;
     for (const auto& c : o->components_)
-      if (!c->destroyed_ && matches(*c)) cache.components.push_back(c.get());
+      if (!c->destroyed_ && cache.Matches(*c)) cache.components.push_back(c.get());
   }
   cache.valid = true;
   return cache.components;
+}
+
+bool World::FindCache::Matches(const Component& c) {
+  // Two records of one type (one per shared library) only cost a second verdict, never a wrong one.
+  auto [it, added] = verdicts.try_emplace(&typeid(c), false);
+  if (added) it->second = matches(c);
+  return it->second;
 }
 
 // Creation order: the object's place in the world, then the component's place on its object.
@@ -417,7 +424,7 @@ void World::NoteFindable(const std::vector<Component*>& appeared) {
   for (auto& [type, cache] : findCache_) {
     if (!cache.valid) continue;
     for (Component* c : appeared) {
-      if (c->destroyed_ || !cache.matches(*c)) continue;
+      if (c->destroyed_ || !cache.Matches(*c)) continue;
       // Strictly after the last one, or the list is rebuilt: keeps the order and never holds twice.
       if (!cache.components.empty() && !CreatedBefore(*cache.components.back(), *c)) {
         cache.valid = false;
@@ -448,7 +455,7 @@ void World::ForgetDestroyed(const std::vector<SceneObject*>& subtree) {
     bool any = false;
     for (size_t i = 0; i < subtree.size() && !any; ++i)
       for (const auto& c : subtree[i]->components_)
-        if (cache.matches(*c)) {
+        if (cache.Matches(*c)) {
           any = true;
           break;
         }
@@ -460,7 +467,7 @@ void World::ForgetDestroyed(const std::vector<SceneObject*>& subtree) {
 
 void World::ForgetDestroyed(Component& component) {
   for (auto& [type, cache] : findCache_)
-    if (cache.valid && cache.matches(component)) std::erase(cache.components, &component);
+    if (cache.valid && cache.Matches(component)) std::erase(cache.components, &component);
 }
 
 SceneObject* World::Find(std::string_view nameOrPath) const {

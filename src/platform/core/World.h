@@ -253,6 +253,10 @@ class World {
     bool (*matches)(const Component&) = nullptr;
     bool valid = false;
     std::vector<Component*> components;
+    // The verdict of `matches` per concrete type, which is all it depends on: a level holds some
+    // 20,000 components of a hundred types, and a cast for each was most of a first search's cost.
+    std::unordered_map<const std::type_info*, bool> verdicts;
+    bool Matches(const Component& c);
   };
   mutable std::unordered_map<std::type_index, FindCache> findCache_;
   const std::vector<Component*>& FindCandidates(std::type_index type,
