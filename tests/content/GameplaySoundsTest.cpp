@@ -1,7 +1,8 @@
 // The bundled Gameplay scene for real frames, listened to through the audio system: the music loops at
 // its own volume from the first frame, and the creatures are heard through their AIAudioManager as the
 // content binds it: an attacker's bite from its attack animation, a hurt at each hit and a death cry
-// at the kill from their health event lists. The hits are the armed allies' shots.
+// at the kill from their health event lists. The hits are the armed allies' shots. Nothing plays aloud
+// here, so the clips heard are never made.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -59,6 +60,7 @@ class GameplaySounds : public ::testing::Test {
         SCOPED_TRACE(creature->object().name() + " " + clip);
         EXPECT_EQ(voice.gain, creature->volume) << "a creature is heard at its own cap";
         EXPECT_TRUE(voice.spatial) << "creatures are heard where they are";
+        EXPECT_FALSE(voice.clip->rendered()) << "nothing here plays aloud, so no clip's samples are made";
         // The death cry is clip 0: no random pick may play it, so only the dead cry out.
         if (clip == "death_cry") {
           EXPECT_FALSE(creature->GetComponent<AIHealthManager>()->isAlive);
