@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "platform/core/TypeRegistry.h"
+#include "platform/core/detail/CacheFile.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/detail/BulletBridge.h"
+#include "platform/physics/detail/TriangleBvhCache.h"
 
 namespace wf {
 
@@ -91,7 +93,40 @@ void BuildTriangleMesh(const std::vector<Vec3>& vertices, const std::vector<int>
   out.meshInterface = std::make_unique<btTriangleIndexVertexArray>(
       static_cast<int>(out.indices.size() / 3), out.indices.data(), static_cast<int>(3 * sizeof(int)), count,
       out.vertices.data(), static_cast<int>(3 * sizeof(btScalar)));
-  out.shape = std::make_unique<btBvhTriangleMeshShape>(out.meshInterface.get(), true);
+  const int triangleCount = static_cast<int>(out.indices.size() / 3);
+  const std::string directory =
+      triangleCount >= kMinCachedTriangles ? DefaultCacheDirectory() : std::string();
+  if (directory.empty()) {
+    out.shape = std::make_unique<btBvhTriangleMeshShape>(out.meshInterface.get(), true);
+    return;
+  }
+  // The same tree as Bullet's own build, kept between runs for the mesh's exact triangles.
+  const std::uint64_t inputHash = TriangleBvhInputHash(out.vertices, out.indices);
+  const std::string path = TriangleBvhCachePath(directory, inputHash);
+  std::vector<unsigned char> bytes;
+  auto tree = std::make_unique<TriangleBvh>();
+  btVector3 localMin, localMax;
+  std::string problem;
+  if (ReadCacheFile(path, bytes) &&
+      tree->Load(bytes, inputHash, out.vertices, out.indices, localMin, localMax, problem)) {
+    // The bounds Bullet would find again by visiting every triangle.
+    out.meshInterface->setPremadeAabb(localMin, localMax);
+    auto shape = std::make_unique<btBvhTriangleMeshShape>(out.meshInterface.get(), true, false);
+    shape->setOptimizedBvh(tree.get());
+    out.tree = std::move(tree);
+    out.shape = std::move(shape);
+    out.treeFromCache = true;
+    return;
+  }
+  tree = std::make_unique<TriangleBvh>();  // a refused file may have left half a tree
+  auto shape = std::make_unique<btBvhTriangleMeshShape>(out.meshInterface.get(), true, false);
+  tree->Build(*out.meshInterface, shape->getLocalAabbMin(), shape->getLocalAabbMax());
+  shape->setOptimizedBvh(tree.get());
+  // A cache that cannot be written only costs the next start this build.
+  (void)WriteCacheFile(path, tree->Save(inputHash, shape->getLocalAabbMin(), shape->getLocalAabbMax()),
+                       problem);
+  out.tree = std::move(tree);
+  out.shape = std::move(shape);
 }
 
 void AppendCapsuleTriangles(const Vec3& a, const Vec3& b, float r, std::vector<Vec3>& vertices,

@@ -1,13 +1,8 @@
 #include "platform/nav/detail/NavMeshCache.h"
 
 #include <DetourNavMesh.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -16,26 +11,6 @@ namespace wf {
 namespace {
 
 constexpr char kMagic[4] = {'W', 'F', 'N', 'M'};
-
-// FNV-1a, 64 bits: enough to tell inputs and damaged files apart, and the same on every run.
-class Hasher {
- public:
-  void Add(const void* data, size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-      value_ ^= bytes[i];
-      value_ *= 0x100000001b3ull;
-    }
-  }
-  template <class T>
-  void AddValue(const T& value) {
-    Add(&value, sizeof(value));
-  }
-  std::uint64_t value() const { return value_; }
-
- private:
-  std::uint64_t value_ = 0xcbf29ce484222325ull;
-};
 
 // The fixed part at the front of a file; the tiles follow, each as its size and Detour's data.
 struct FileHeader {
@@ -50,7 +25,7 @@ struct FileHeader {
 };
 
 std::uint64_t HashOf(const unsigned char* data, size_t size) {
-  Hasher h;
+  CacheHasher h;
   h.Add(data, size);
   return h.value();
 }
@@ -75,23 +50,11 @@ std::int64_t TileDataSize(const dtMeshHeader& h) {
          Align4(std::int64_t{sizeof(dtOffMeshConnection)} * h.offMeshConCount);
 }
 
-void CreateFolders(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> missing;
-  for (std::filesystem::path p = folder; !p.empty(); p = p.parent_path()) {
-    struct stat st;
-    if (::stat(p.c_str(), &st) == 0) break;
-    missing.push_back(p);
-    if (p == p.parent_path()) break;
-  }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-    if (::mkdir(it->c_str(), 0700) == 0) ::chmod(it->c_str(), 0700);  // mkdir's mode passes the umask
-}
-
 }  // namespace
 
 std::uint64_t NavMeshInputHash(const std::vector<Vec3>& vertices, const std::vector<int>& triangles,
                                const NavMeshBuildSettings& s) {
-  Hasher h;
+  CacheHasher h;
   h.AddValue(kNavMeshCacheFormat);
   h.AddValue(static_cast<std::uint32_t>(DT_NAVMESH_VERSION));
   // The settings the mesh depends on; the crowd's size and agent radius are applied after loading.
@@ -103,15 +66,6 @@ std::uint64_t NavMeshInputHash(const std::vector<Vec3>& vertices, const std::vec
   h.AddValue(static_cast<std::uint64_t>(triangles.size()));
   h.Add(triangles.data(), triangles.size() * sizeof(int));
   return h.value();
-}
-
-std::string DefaultCacheDirectory() {
-  if (const char* own = std::getenv("WILDFRONT_CACHE_DIR")) return own;
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
-    return (std::filesystem::path(xdg) / "wildfront").string();
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-    return (std::filesystem::path(home) / ".cache" / "wildfront").string();
-  return {};
 }
 
 std::string NavMeshCachePath(const std::string& directory, std::uint64_t inputHash) {
@@ -191,54 +145,6 @@ NavMeshBuildResult LoadNavMesh(const std::vector<unsigned char>& bytes, std::uin
   if (at != header.payloadSize) return reject("bytes left after the last tile");
   if (header.tileCount == 0) return reject("holds no tile");
   return result;
-}
-
-bool ReadCacheFile(const std::string& path, std::vector<unsigned char>& bytes) {
-  bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok) {
-    bytes.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    bytes.resize(done);
-  }
-  ::close(fd);
-  return ok;
-}
-
-bool WriteCacheFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string& problem) {
-  const std::filesystem::path target(path);
-  CreateFolders(target.parent_path());
-  // mkstemp creates the file owner-only and under a name nobody else is using.
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    problem = fmt::format("cannot write in '{}': {}", target.parent_path().string(), std::strerror(errno));
-    return false;
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool written = done == bytes.size();
-  const int savedErrno = errno;
-  if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    problem = fmt::format("cannot write '{}': {}", path, std::strerror(written ? errno : savedErrno));
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace wf

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/core/detail/CacheFile.h"
 #include "platform/nav/NavMeshBuildSettings.h"
 #include "platform/nav/detail/NavMeshBuild.h"
 
@@ -22,9 +23,6 @@ constexpr std::uint32_t kNavMeshCacheFormat = 1;
 std::uint64_t NavMeshInputHash(const std::vector<Vec3>& vertices, const std::vector<int>& triangles,
                                const NavMeshBuildSettings& settings);
 
-// Where cache files go: $WILDFRONT_CACHE_DIR when set (an empty value turns the cache off), else
-// $XDG_CACHE_HOME/wildfront, else ~/.cache/wildfront; empty when none of them can be found.
-std::string DefaultCacheDirectory();
 // The file for one input within `directory`.
 std::string NavMeshCachePath(const std::string& directory, std::uint64_t inputHash);
 
@@ -32,10 +30,5 @@ std::string NavMeshCachePath(const std::string& directory, std::uint64_t inputHa
 std::vector<unsigned char> SaveNavMesh(const dtNavMesh& mesh, std::uint64_t inputHash);
 // The mesh back from a file's bytes; null with the reason in `problem` unless every check passes.
 NavMeshBuildResult LoadNavMesh(const std::vector<unsigned char>& bytes, std::uint64_t inputHash);
-
-// Reading and writing the file. A write goes to a private temporary file renamed over the target, so a
-// reader never sees half a file; the folders and the file are owner-only.
-bool ReadCacheFile(const std::string& path, std::vector<unsigned char>& bytes);
-bool WriteCacheFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string& problem);
 
 }  // namespace wf

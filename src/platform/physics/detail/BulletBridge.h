@@ -39,11 +39,13 @@ inline btTransform ToBt(const Vec3& p, const Quat& q) {
 
 // A collider's Bullet shape, in the shape's own frame, with the scale applied.
 struct ShapeBuild {
+  std::unique_ptr<btOptimizedBvh> tree;  // a large mesh's collision tree; outlives the shape using it
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btTriangleIndexVertexArray> meshInterface;  // meshes: the arrays below
   std::vector<btScalar> vertices;
   std::vector<int> indices;
-  float volume = 0;  // for the centre of mass of compound bodies
+  float volume = 0;            // for the centre of mass of compound bodies
+  bool treeFromCache = false;  // the mesh's tree was read from the cache, not built
 };
 
 // The user pointer of every Bullet collision object.
